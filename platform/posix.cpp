@@ -1,0 +1,91 @@
+// POSIX half of the platform layer: no registry, UTF-8 as the OEM code page, processes through
+// posix_spawn, the browser through xdg-open.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+std::string PL_ExecutablePath() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) {
+            return {};
+        }
+        if (static_cast<size_t>(n) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<size_t>(n));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::string> PL_ReadRegistryString(const char *, const char *) {
+    return std::nullopt;
+}
+
+namespace {
+
+// Spawns argv[0] (searched on PATH when `search` is set) and returns its pid, or -1.
+pid_t Spawn(const std::vector<const char *> &argv, bool search) {
+    pid_t pid = -1;
+    char *const *args = const_cast<char *const *>(argv.data());
+    int rc = search ? posix_spawnp(&pid, argv[0], nullptr, nullptr, args, environ)
+                    : posix_spawn(&pid, argv[0], nullptr, nullptr, args, environ);
+    return rc == 0 ? pid : -1;
+}
+
+int WaitForExit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int PL_RunProgram(const std::string &path, const std::string &argument) {
+    pid_t pid = Spawn({path.c_str(), argument.c_str(), nullptr}, false);
+    return pid < 0 ? -1 : WaitForExit(pid);
+}
+
+std::string PL_OemToUtf8(const char *text) {
+    return text;
+}
+
+bool PL_MakeDirectory(const char *path) {
+    return mkdir(path, 0755) == 0;
+}
+
+void PL_OpenURL(const char *url) {
+    // The browser is left running on its own; only the short-lived xdg-open is reaped.
+    pid_t pid = Spawn({"xdg-open", url, nullptr}, true);
+    if (pid >= 0) {
+        WaitForExit(pid);
+    }
+}
+
+bool PL_ScreenDpi(int *dpi) {
+    float hdpi = 0.0f;
+    if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0 || hdpi <= 0.0f) {
+        return false;
+    }
+    *dpi = static_cast<int>(hdpi + 0.5f);
+    return true;
+}
+
+bool PL_ReplaceFile(const char *from, const char *to) {
+    return std::rename(from, to) == 0;
+}
