@@ -1,0 +1,47 @@
+#include "foundation/error.h"
+
+#include "foundation/args.h"
+#include "foundation/misc.h"
+
+#include <SDL.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Set on entry and never cleared: a fatal error raised while one is being reported (from a
+// message box, SDL's shutdown or an exit handler) must not report again.
+bool already_quitting = false;
+
+} // namespace
+
+void I_Error(const char *format, ...) {
+    if (already_quitting) {
+        fprintf(stderr, "Warning: recursive call to I_Error detected.\n");
+        exit(-1);
+    }
+    already_quitting = true;
+
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fprintf(stderr, "\n\n");
+    fflush(stderr);
+
+    // Standard error gets the whole text; the message box only what fits.
+    char message[512];
+    va_start(args, format);
+    M_FormatStringV(message, sizeof message, format, args);
+    va_end(args);
+
+    if (!M_ArgExists("-nogui")) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
+                                 nullptr);
+    }
+
+    SDL_Quit();
+    exit(-1);
+}

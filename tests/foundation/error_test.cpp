@@ -1,0 +1,63 @@
+#include "foundation/error.h"
+
+#include "tests/foundation/arg_list.h"
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(Error, WritesTheMessageAndABlankLineToStandardErrorAndExitsMinusOne) {
+    ChildResult child = RunInChild([] {
+        ScopedArgs args({"prog", "-NOGUI"});
+        I_Error("Bad value %d for '%s'", 42, "-port");
+    });
+    EXPECT_EQ(child.exit_status, 255);
+    EXPECT_EQ(child.err, "Bad value 42 for '-port'\n\n");
+    EXPECT_EQ(child.out, "");
+}
+
+TEST(Error, MessageLongerThanTheBoxBufferIsWrittenWhole) {
+    std::string message(600, 'x');
+    message += "<end>";
+    ChildResult child = RunInChild([&] {
+        ScopedArgs args({"prog", "-nogui"});
+        I_Error("%s", message.c_str());
+    });
+    EXPECT_EQ(child.exit_status, 255);
+    EXPECT_EQ(child.err, message + "\n\n");
+}
+
+void FailAgainWhileExiting() {
+    I_Error("second error");
+}
+
+TEST(Error, ErrorWhileReportingAnErrorOnlyWarnsAndExits) {
+    // The first report ends the process; an exit handler that fails again must not report a
+    // second time.
+    ChildResult child = RunInChild([] {
+        ScopedArgs args({"prog", "-nogui"});
+        atexit(FailAgainWhileExiting);
+        I_Error("first error");
+    });
+    EXPECT_EQ(child.exit_status, 255);
+    EXPECT_EQ(child.err, "first error\n\nWarning: recursive call to I_Error detected.\n");
+}
+
+TEST(Error, WithoutNoGuiTheMessageBoxIsTriedAndTheProcessStillEnds) {
+    // With no display the message box cannot appear and SDL returns at once; the report on
+    // standard error and the exit status are the same.
+    ChildResult child = RunInChild([] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        ScopedArgs args({"prog"});
+        I_Error("No IWAD found");
+    });
+    EXPECT_EQ(child.exit_status, 255);
+    EXPECT_EQ(child.err, "No IWAD found\n\n");
+}
+
+} // namespace
