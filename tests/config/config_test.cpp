@@ -1,0 +1,847 @@
+#include "config/config.h"
+
+#include "config/controls.h"
+#include "foundation/args.h"
+#include "tests/config/config_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "textscreen/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigFileTest : public ConfigStoreTest {
+  protected:
+    // Loads the two files of a game whose default names are main.cfg and extra.cfg.
+    void Load(const std::string &main_contents, const std::string &extra_contents = "") {
+        dir.Write("main.cfg", main_contents);
+        dir.Write("extra.cfg", extra_contents);
+        M_SetConfigFileNames(dir.File("main.cfg").c_str(), dir.File("extra.cfg").c_str());
+        M_LoadConfigFiles();
+    }
+
+    std::string MainFile() const { return ReadFileBytes(dir.File("main.cfg")); }
+    std::string ExtraFile() const { return ReadFileBytes(dir.File("extra.cfg")); }
+
+    std::vector<std::string> DirectoryListing() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+};
+
+TEST(ConfigTables, HoldEveryEntryInFileOrder) {
+    const std::vector<std::string> main_names = {"mouse_sensitivity",
+                                                 "sfx_volume",
+                                                 "music_volume",
+                                                 "show_talk",
+                                                 "voice_volume",
+                                                 "show_messages",
+                                                 "key_right",
+                                                 "key_left",
+                                                 "key_up",
+                                                 "key_down",
+                                                 "key_strafeleft",
+                                                 "key_straferight",
+                                                 "key_useHealth",
+                                                 "key_jump",
+                                                 "key_flyup",
+                                                 "key_flydown",
+                                                 "key_flycenter",
+                                                 "key_lookup",
+                                                 "key_lookdown",
+                                                 "key_lookcenter",
+                                                 "key_invquery",
+                                                 "key_mission",
+                                                 "key_invPop",
+                                                 "key_invKey",
+                                                 "key_invHome",
+                                                 "key_invEnd",
+                                                 "key_invleft",
+                                                 "key_invright",
+                                                 "key_invLeft",
+                                                 "key_invRight",
+                                                 "key_useartifact",
+                                                 "key_invUse",
+                                                 "key_invDrop",
+                                                 "key_lookUp",
+                                                 "key_lookDown",
+                                                 "key_fire",
+                                                 "key_use",
+                                                 "key_strafe",
+                                                 "key_speed",
+                                                 "use_mouse",
+                                                 "mouseb_fire",
+                                                 "mouseb_strafe",
+                                                 "mouseb_forward",
+                                                 "mouseb_jump",
+                                                 "use_joystick",
+                                                 "joyb_fire",
+                                                 "joyb_strafe",
+                                                 "joyb_use",
+                                                 "joyb_speed",
+                                                 "joyb_jump",
+                                                 "screenblocks",
+                                                 "screensize",
+                                                 "detaillevel",
+                                                 "snd_channels",
+                                                 "snd_musicdevice",
+                                                 "snd_sfxdevice",
+                                                 "snd_sbport",
+                                                 "snd_sbirq",
+                                                 "snd_sbdma",
+                                                 "snd_mport",
+                                                 "usegamma",
+                                                 "savedir",
+                                                 "messageson",
+                                                 "back_flat",
+                                                 "nickname",
+                                                 "chatmacro0",
+                                                 "chatmacro1",
+                                                 "chatmacro2",
+                                                 "chatmacro3",
+                                                 "chatmacro4",
+                                                 "chatmacro5",
+                                                 "chatmacro6",
+                                                 "chatmacro7",
+                                                 "chatmacro8",
+                                                 "chatmacro9",
+                                                 "comport"};
+    const std::vector<std::string> extra_names = {"video_driver",
+                                                  "window_position",
+                                                  "fullscreen",
+                                                  "video_display",
+                                                  "aspect_ratio_correct",
+                                                  "window_width",
+                                                  "window_height",
+                                                  "fullscreen_width",
+                                                  "fullscreen_height",
+                                                  "force_software_renderer",
+                                                  "startup_delay",
+                                                  "graphical_startup",
+                                                  "show_envorn",
+                                                  "show_diskicon",
+                                                  "png_screenshots",
+                                                  "snd_samplerate",
+                                                  "snd_cachesize",
+                                                  "snd_maxslicetime_ms",
+                                                  "snd_pitchshift",
+                                                  "snd_musiccmd",
+                                                  "snd_dmxoption",
+                                                  "opl_io_port",
+                                                  "use_libsamplerate",
+                                                  "libsamplerate_scale",
+                                                  "music_pack_path",
+                                                  "timidity_cfg_path",
+                                                  "gus_patch_path",
+                                                  "gus_ram_kb",
+                                                  "vanilla_savegame_limit",
+                                                  "vanilla_demo_limit",
+                                                  "vanilla_keyboard_mapping",
+                                                  "player_name",
+                                                  "grabmouse",
+                                                  "novert",
+                                                  "mouse_acceleration",
+                                                  "mouse_threshold",
+                                                  "mouseb_strafeleft",
+                                                  "mouseb_straferight",
+                                                  "mouseb_use",
+                                                  "mouseb_backward",
+                                                  "mouseb_prevweapon",
+                                                  "mouseb_nextweapon",
+                                                  "dclick_use",
+                                                  "joystick_guid",
+                                                  "joystick_index",
+                                                  "joystick_x_axis",
+                                                  "joystick_x_invert",
+                                                  "joystick_y_axis",
+                                                  "joystick_y_invert",
+                                                  "joystick_strafe_axis",
+                                                  "joystick_strafe_invert",
+                                                  "joystick_physical_button0",
+                                                  "joystick_physical_button1",
+                                                  "joystick_physical_button2",
+                                                  "joystick_physical_button3",
+                                                  "joystick_physical_button4",
+                                                  "joystick_physical_button5",
+                                                  "joystick_physical_button6",
+                                                  "joystick_physical_button7",
+                                                  "joystick_physical_button8",
+                                                  "joystick_physical_button9",
+                                                  "joystick_physical_button10",
+                                                  "joyb_strafeleft",
+                                                  "joyb_straferight",
+                                                  "joyb_menu_activate",
+                                                  "joyb_toggle_automap",
+                                                  "joyb_prevweapon",
+                                                  "joyb_nextweapon",
+                                                  "key_pause",
+                                                  "key_menu_activate",
+                                                  "key_menu_up",
+                                                  "key_menu_down",
+                                                  "key_menu_left",
+                                                  "key_menu_right",
+                                                  "key_menu_back",
+                                                  "key_menu_forward",
+                                                  "key_menu_confirm",
+                                                  "key_menu_abort",
+                                                  "key_menu_help",
+                                                  "key_menu_save",
+                                                  "key_menu_load",
+                                                  "key_menu_volume",
+                                                  "key_menu_detail",
+                                                  "key_menu_qsave",
+                                                  "key_menu_endgame",
+                                                  "key_menu_messages",
+                                                  "key_menu_qload",
+                                                  "key_menu_quit",
+                                                  "key_menu_gamma",
+                                                  "key_spy",
+                                                  "key_menu_incscreen",
+                                                  "key_menu_decscreen",
+                                                  "key_menu_screenshot",
+                                                  "key_map_toggle",
+                                                  "key_map_north",
+                                                  "key_map_south",
+                                                  "key_map_east",
+                                                  "key_map_west",
+                                                  "key_map_zoomin",
+                                                  "key_map_zoomout",
+                                                  "key_map_maxzoom",
+                                                  "key_map_follow",
+                                                  "key_map_grid",
+                                                  "key_map_mark",
+                                                  "key_map_clearmark",
+                                                  "key_weapon1",
+                                                  "key_weapon2",
+                                                  "key_weapon3",
+                                                  "key_weapon4",
+                                                  "key_weapon5",
+                                                  "key_weapon6",
+                                                  "key_weapon7",
+                                                  "key_weapon8",
+                                                  "key_prevweapon",
+                                                  "key_nextweapon",
+                                                  "key_arti_all",
+                                                  "key_arti_health",
+                                                  "key_arti_poisonbag",
+                                                  "key_arti_blastradius",
+                                                  "key_arti_teleport",
+                                                  "key_arti_teleportother",
+                                                  "key_arti_egg",
+                                                  "key_arti_invulnerability",
+                                                  "key_message_refresh",
+                                                  "key_demo_quit",
+                                                  "key_multi_msg",
+                                                  "key_multi_msgplayer1",
+                                                  "key_multi_msgplayer2",
+                                                  "key_multi_msgplayer3",
+                                                  "key_multi_msgplayer4",
+                                                  "key_multi_msgplayer5",
+                                                  "key_multi_msgplayer6",
+                                                  "key_multi_msgplayer7",
+                                                  "key_multi_msgplayer8"};
+
+    const ConfigCollection *main_collection = M_MainConfigCollection();
+    const ConfigCollection *extra_collection = M_ExtraConfigCollection();
+    ASSERT_EQ(main_collection->count, 76);
+    ASSERT_EQ(extra_collection->count, 134);
+    ASSERT_EQ(main_names.size(), 76u);
+    ASSERT_EQ(extra_names.size(), 134u);
+    for (int i = 0; i < 76; ++i) {
+        EXPECT_EQ(main_collection->variables[i].name, main_names[static_cast<size_t>(i)])
+            << "main entry " << i;
+    }
+    for (int i = 0; i < 134; ++i) {
+        EXPECT_EQ(extra_collection->variables[i].name, extra_names[static_cast<size_t>(i)])
+            << "extra entry " << i;
+    }
+
+    struct Position {
+        const ConfigCollection *collection;
+        int index;
+        const char *name;
+        ConfigVariableType type;
+    };
+    const Position positions[] = {
+        {main_collection, 0, "mouse_sensitivity", DEFAULT_INT},
+        {main_collection, 6, "key_right", DEFAULT_KEY},
+        {main_collection, 61, "savedir", DEFAULT_STRING},
+        {main_collection, 65, "chatmacro0", DEFAULT_STRING},
+        {main_collection, 75, "comport", DEFAULT_INT},
+        {extra_collection, 0, "video_driver", DEFAULT_STRING},
+        {extra_collection, 21, "opl_io_port", DEFAULT_INT_HEX},
+        {extra_collection, 23, "libsamplerate_scale", DEFAULT_FLOAT},
+        {extra_collection, 34, "mouse_acceleration", DEFAULT_FLOAT},
+        {extra_collection, 61, "joystick_physical_button10", DEFAULT_INT},
+        {extra_collection, 68, "key_pause", DEFAULT_KEY},
+        {extra_collection, 133, "key_multi_msgplayer8", DEFAULT_KEY},
+    };
+    for (const Position &p : positions) {
+        const ConfigVariable &variable = p.collection->variables[p.index];
+        EXPECT_STREQ(variable.name, p.name);
+        EXPECT_EQ(variable.type, p.type) << p.name;
+    }
+}
+
+TEST_F(ConfigFileTest, IntegerValuesLoadByTheirNotation) {
+    struct Case {
+        const char *text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"5", 5},
+        {"-12", -12},
+        {"010", 8},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"0x", 0},
+        {"abc", 0},
+        {"7 apples", 7},
+        {"\"9\"", 9},
+        {"42\r", 42},
+        {"2147483648", INT_MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        M_ResetConfigBindings();
+        int value = -99;
+        M_BindConfigInt("mouse_sensitivity", &value);
+        Load(std::string("mouse_sensitivity ") + c.text + "\n");
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
+TEST_F(ConfigFileTest, HexAndFloatValuesLoad) {
+    struct HexCase {
+        const char *text;
+        int expected;
+    };
+    const HexCase hex_cases[] = {{"0x388", 0x388}, {"904", 904}, {"0xfffffffe", -2}};
+    for (const HexCase &c : hex_cases) {
+        SCOPED_TRACE(c.text);
+        M_ResetConfigBindings();
+        int port = -99;
+        M_BindConfigInt("opl_io_port", &port);
+        Load("", std::string("opl_io_port ") + c.text + "\n");
+        EXPECT_EQ(port, c.expected);
+    }
+
+    struct FloatCase {
+        const char *text;
+        float expected;
+    };
+    const FloatCase float_cases[] = {{"0.65", 0.65f}, {"2", 2.0f}, {"1e-1", 0.1f}, {"x", 0.0f}};
+    for (const FloatCase &c : float_cases) {
+        SCOPED_TRACE(c.text);
+        M_ResetConfigBindings();
+        float scale = -99.0f;
+        M_BindConfigFloat("libsamplerate_scale", &scale);
+        Load("", std::string("libsamplerate_scale ") + c.text + "\n");
+        EXPECT_FLOAT_EQ(scale, c.expected);
+    }
+}
+
+TEST_F(ConfigFileTest, KeyValuesTranslateFromScanCodes) {
+    struct Case {
+        const char *text;
+        int key;
+    };
+    const Case cases[] = {
+        {"72", KEY_UP}, {"0x48", KEY_UP},   {"0110", KEY_UP}, {"29", KEY_CTRL},
+        {"74", '-'},    {"126", KEY_PRTSC}, {"127", 0},       {"128", 0},
+        {"157", 0},     {"-1", 0},          {"abc", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        M_ResetConfigBindings();
+        int key = -99;
+        M_BindConfigInt("key_up", &key);
+        Load(std::string("key_up ") + c.text + "\n");
+        EXPECT_EQ(key, c.key);
+    }
+}
+
+TEST_F(ConfigFileTest, StringValuesLoseOnlyTheirEnclosingQuotes) {
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"\"hello world\"", "hello world"},
+        {"\"\"", ""},
+        {"\"", "\""},
+        {"plain text", "plain text"},
+        {"\"a\"b\"", "a\"b"},
+        {"\"open", "\"open"},
+        {"\"x\"\r", "x"},
+        {"\"Ren\xc3\xa9\"", "Ren\xc3\xa9"},
+        // Unquoted UTF-8 keeps its last character: only control characters are stripped.
+        {"Ren\xc3\xa9", "Ren\xc3\xa9"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        M_ResetConfigBindings();
+        char *text = nullptr;
+        M_BindConfigString("player_name", &text);
+        Load("", std::string("player_name ") + c.text + "\n");
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, c.expected);
+        free(text);
+    }
+}
+
+TEST_F(ConfigFileTest, CrLfFileLoadsLikeLfFile) {
+    const std::string lf = "mouse_sensitivity 7\n"
+                           "key_up 17\n"
+                           "savedir \"saves\"\n"
+                           "nickname bare\n";
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    for (const std::string &contents : {lf, crlf}) {
+        M_ResetConfigBindings();
+        int sensitivity = 0;
+        int key = 0;
+        char *savedir = nullptr;
+        char *nickname = nullptr;
+        M_BindConfigInt("mouse_sensitivity", &sensitivity);
+        M_BindConfigInt("key_up", &key);
+        M_BindConfigString("savedir", &savedir);
+        M_BindConfigString("nickname", &nickname);
+        Load(contents);
+        EXPECT_EQ(sensitivity, 7);
+        EXPECT_EQ(key, 'w');
+        ASSERT_NE(savedir, nullptr);
+        ASSERT_NE(nickname, nullptr);
+        EXPECT_STREQ(savedir, "saves");
+        EXPECT_STREQ(nickname, "bare");
+        free(savedir);
+        free(nickname);
+    }
+}
+
+TEST_F(ConfigFileTest, NameAloneOnALineTakesTheNextLineAsValue) {
+    int sensitivity = 0;
+    int volume = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("sfx_volume", &volume);
+    Load("mouse_sensitivity\n7\nsfx_volume 3\n");
+    EXPECT_EQ(sensitivity, 7);
+    EXPECT_EQ(volume, 3);
+}
+
+TEST_F(ConfigFileTest, LoadSkipsUnknownUnboundAndOtherFilesNames) {
+    int sensitivity = 5;
+    int port = 0x388;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("opl_io_port", &port);
+    // music_volume stays unbound; opl_io_port belongs to the extra file only.
+    Load("no_such_entry 1\nmusic_volume 3\nopl_io_port 0x220\nmouse_sensitivity 9\n",
+         "mouse_sensitivity 1\n");
+    EXPECT_EQ(sensitivity, 9);
+    EXPECT_EQ(port, 0x388);
+}
+
+TEST_F(ConfigFileTest, MissingFilesKeepDefaults) {
+    int sensitivity = 5;
+    float scale = 0.65f;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigFloat("libsamplerate_scale", &scale);
+    M_SetConfigFileNames(dir.File("none.cfg").c_str(), dir.File("none-extra.cfg").c_str());
+    M_LoadConfigFiles();
+    EXPECT_EQ(sensitivity, 5);
+    EXPECT_FLOAT_EQ(scale, 0.65f);
+}
+
+TEST_F(ConfigFileTest, RebindingMovesTheEntryToTheNewVariable) {
+    int first = 0;
+    int second = 0;
+    M_BindConfigInt("mouse_sensitivity", &first);
+    M_BindConfigInt("mouse_sensitivity", &second);
+    Load("mouse_sensitivity 7\n");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 7);
+}
+
+TEST_F(ConfigFileTest, SaveWritesExactBytesInTableOrder) {
+    int sensitivity = 5;
+    int up = KEY_UP;
+    int speed = KEY_SHIFT;
+    char savedir_text[] = "runkdata/";
+    char *savedir = savedir_text;
+    char *nickname = nullptr;
+    char macro_text[] = "He said \"hi\"";
+    char *macro = macro_text;
+    int port = 0x388;
+    float scale = 0.65f;
+    float acceleration = 2.0f;
+    int index = -1;
+    int button = 10;
+    // Bound in reverse: the file follows the table, not the binding order.
+    M_BindConfigInt("joystick_physical_button10", &button);
+    M_BindConfigInt("joystick_index", &index);
+    M_BindConfigFloat("mouse_acceleration", &acceleration);
+    M_BindConfigFloat("libsamplerate_scale", &scale);
+    M_BindConfigInt("opl_io_port", &port);
+    M_BindConfigString("chatmacro0", &macro);
+    M_BindConfigString("nickname", &nickname);
+    M_BindConfigString("savedir", &savedir);
+    M_BindConfigInt("key_speed", &speed);
+    M_BindConfigInt("key_up", &up);
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_SetConfigFileNames(dir.File("main.cfg").c_str(), dir.File("extra.cfg").c_str());
+    M_LoadConfigFiles();
+    M_SaveConfigFiles();
+
+    EXPECT_EQ(MainFile(), "mouse_sensitivity             5\n"
+                          "key_up                        72\n"
+                          "key_speed                     54\n"
+                          "savedir                       \"runkdata/\"\n"
+                          "nickname                      \"\"\n"
+                          "chatmacro0                    \"He said \"hi\"\"\n");
+    EXPECT_EQ(ExtraFile(), "opl_io_port                   0x388\n"
+                           "libsamplerate_scale           0.650000\n"
+                           "mouse_acceleration            2.000000\n"
+                           "joystick_index                -1\n"
+                           "joystick_physical_button10    10\n");
+
+    port = -1;
+    M_SaveConfigFiles();
+    EXPECT_NE(ExtraFile().find("opl_io_port                   0xffffffff\n"), std::string::npos);
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+}
+
+TEST_F(ConfigFileTest, LoadThenSaveRoundTripsAndDropsWhatIsNotBound) {
+    int blocks = 9;
+    int port = 0;
+    char *name = nullptr;
+    M_BindConfigInt("screenblocks", &blocks);
+    M_BindConfigInt("opl_io_port", &port);
+    M_BindConfigString("player_name", &name);
+    // screensize belongs to another family; video_display is never bound.
+    Load("screensize                    10\n"
+         "screenblocks                  11\n",
+         "video_display                 0\n"
+         "player_name                   \"Ann\"\n"
+         "opl_io_port                   0x220\n");
+    M_SaveConfigFiles();
+    EXPECT_EQ(MainFile(), "screenblocks                  11\n");
+    EXPECT_EQ(ExtraFile(), "opl_io_port                   0x220\n"
+                           "player_name                   \"Ann\"\n");
+    free(name);
+}
+
+TEST_F(ConfigFileTest, KeysAreSavedAsScanCodes) {
+    struct Case {
+        const char *loaded; // the file's value, or null when the file has no line
+        int key;            // the key code at the time of saving
+        const char *saved;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"74", '-', "74", "unchanged keypad minus keeps its scan code"},
+        {"74", 'a', "30", "changed key is written by the table"},
+        {"76", '5', "76", "unchanged keypad 5 keeps its scan code"},
+        {nullptr, '-', "12", "lowest scan code of a key that stands twice"},
+        {nullptr, '5', "6", "lowest scan code of a key that stands twice"},
+        {"42", KEY_SHIFT, "54", "shift is always the right shift key"},
+        {nullptr, KEY_SHIFT, "54", "shift is always the right shift key"},
+        {"29", KEY_CTRL, "29", "left control"},
+        {nullptr, 0, "0", "no key"},
+        {nullptr, KEY_NUMLCK, "197", "a key without a scan code is written as itself"},
+        {nullptr, KEY_MOUSE_LEFT, "256", "a key without a scan code is written as itself"},
+        {"128", 0, "128", "an untranslatable scan code is kept while the key stays 0"},
+        {"128", KEY_UP, "72", "an untranslatable scan code replaced by a key"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.why) + ", loaded " + (c.loaded ? c.loaded : "nothing"));
+        M_ResetConfigBindings();
+        int key = 0;
+        M_BindConfigInt("key_fire", &key);
+        Load(c.loaded != nullptr ? std::string("key_fire ") + c.loaded + "\n" : "");
+        key = c.key;
+        M_SaveConfigFiles();
+        EXPECT_EQ(MainFile(), std::string("key_fire                      ") + c.saved + "\n");
+    }
+}
+
+TEST_F(ConfigFileTest, KeyReadAsDuplicateScanCodeSurvivesAChangeAndBack) {
+    int key = 0;
+    M_BindConfigInt("key_fire", &key);
+    Load("key_fire 74\n");
+    ASSERT_EQ(key, '-');
+    key = 'a';
+    M_SaveConfigFiles();
+    EXPECT_EQ(MainFile(), "key_fire                      30\n");
+    key = '-';
+    M_SaveConfigFiles();
+    EXPECT_EQ(MainFile(), "key_fire                      74\n");
+}
+
+TEST_F(ConfigFileTest, ResetForgetsBindingsAndScanCodesRead) {
+    int key = 0;
+    M_BindConfigInt("key_fire", &key);
+    Load("key_fire 74\n");
+    M_ResetConfigBindings();
+    EXPECT_TRUE(BoundNames(M_MainConfigCollection()).empty());
+    EXPECT_TRUE(M_MainConfigCollection()->path.empty());
+
+    M_BindConfigInt("key_fire", &key);
+    M_SaveConfigFilesTo(dir.File("again.cfg").c_str(), dir.File("again-extra.cfg").c_str());
+    EXPECT_EQ(ReadFileBytes(dir.File("again.cfg")), "key_fire                      12\n");
+}
+
+TEST_F(ConfigFileTest, SaveToOtherPathsKeepsTheDecidedPaths) {
+    int sensitivity = 0;
+    int port = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("opl_io_port", &port);
+    Load("mouse_sensitivity 5\n", "opl_io_port 0x388\n");
+
+    sensitivity = 6;
+    M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str());
+    EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
+    EXPECT_EQ(MainFile(), "mouse_sensitivity 5\n");
+
+    sensitivity = 7;
+    M_SaveConfigFiles();
+    EXPECT_EQ(MainFile(), "mouse_sensitivity             7\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
+}
+
+TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFileAndNoPartialFile) {
+    int sensitivity = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    const std::string old_main = "mouse_sensitivity 5\n# the user's own file\n";
+    Load(old_main);
+    sensitivity = 9;
+
+    // The file beside it that the save writes first cannot be created.
+    fs::create_directory(dir.File("main.cfg.tmp"));
+    dir.Write("main.cfg.tmp/keep", "x");
+    M_SaveConfigFiles();
+    EXPECT_EQ(MainFile(), old_main);
+    EXPECT_EQ(ReadFileBytes(dir.File("main.cfg.tmp/keep")), "x");
+    fs::remove_all(dir.File("main.cfg.tmp"));
+
+    // The new contents cannot be moved over a directory in the file's place.
+    fs::create_directory(dir.File("taken.cfg"));
+    dir.Write("taken.cfg/keep", "x");
+    M_SaveConfigFilesTo(dir.File("taken.cfg").c_str(), dir.File("taken-extra.cfg").c_str());
+    EXPECT_TRUE(fs::is_directory(dir.File("taken.cfg")));
+    EXPECT_FALSE(FileExists(dir.File("taken.cfg.tmp")));
+
+    // A directory that does not exist gets nothing.
+    M_SaveConfigFilesTo(dir.File("missing/main.cfg").c_str(),
+                        dir.File("missing/extra.cfg").c_str());
+    EXPECT_FALSE(FileExists(dir.File("missing")));
+
+    EXPECT_EQ(DirectoryListing(),
+              (std::vector<std::string>{"extra.cfg", "main.cfg", "taken-extra.cfg", "taken.cfg"}));
+}
+
+TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
+    int sensitivity = 0;
+    char macro_text[] = "a chat macro long enough to pass the file size limit of the save";
+    char *macro = macro_text;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigString("chatmacro0", &macro);
+    const std::string old_main = "mouse_sensitivity 5\n";
+    Load(old_main);
+
+    ChildResult result = RunInChild([] {
+        // Writes past 40 bytes fail, as on a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{40, 40};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        M_SaveConfigFiles();
+    });
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(MainFile(), old_main);
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+}
+
+TEST_F(ConfigFileTest, PathsComeFromTheCommandLineOrTheGame) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int sensitivity;
+        int port;
+    };
+    dir.Write("own.cfg", "mouse_sensitivity 1\n");
+    dir.Write("own-extra.cfg", "opl_io_port 0x1\n");
+    dir.Write("main.cfg", "mouse_sensitivity 2\n");
+    dir.Write("extra.cfg", "opl_io_port 0x2\n");
+    const std::string own = dir.File("own.cfg");
+    const std::string own_extra = dir.File("own-extra.cfg");
+    const std::string main = dir.File("main.cfg");
+    const std::string extra = dir.File("extra.cfg");
+    const Case cases[] = {
+        {{}, "saving config in " + main + "\n", 2, 2},
+        {{"-config", own, "-extraconfig", own_extra},
+         "\tdefault file: " + own + "\nsaving config in " + own +
+             "\n        extra configuration file: " + own_extra + "\n",
+         1,
+         1},
+        {{"-extraconfig", own_extra},
+         "saving config in " + main + "\n        extra configuration file: " + own_extra + "\n",
+         2,
+         1},
+        // A parameter without its value is not found.
+        {{"-config"}, "saving config in " + main + "\n", 2, 2},
+    };
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const std::string &arg : c.args) {
+            joined += arg + " ";
+        }
+        SCOPED_TRACE(joined);
+        ChildResult result = RunInChild([&] {
+            std::vector<std::string> args = {"quillaven-setup", "-nogui"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            SetTestArgs(args);
+
+            int sensitivity = 0;
+            int port = 0;
+            M_BindConfigInt("mouse_sensitivity", &sensitivity);
+            M_BindConfigInt("opl_io_port", &port);
+            M_SetConfigFileNames(main.c_str(), extra.c_str());
+            M_LoadConfigFiles();
+            fprintf(stderr, "%d %d", sensitivity, port);
+        });
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, std::to_string(c.sensitivity) + " " + std::to_string(c.port));
+    }
+}
+
+TEST_F(ConfigFileTest, SaveDirectoryComesFromTheCommandLine) {
+    ChildResult none = RunInChild([] {
+        char *directory = M_GetSaveDirectory();
+        fprintf(stderr, "[%s]", directory);
+        free(directory);
+    });
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "[]");
+
+    const std::string saves = dir.File("saves");
+    for (bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "existing directory" : "missing directory");
+        ChildResult result = RunInChild([&] {
+            SetTestArgs({"quillaven-setup", "-nogui", "-savedir", saves});
+            char *directory = M_GetSaveDirectory();
+            fprintf(stderr, "[%s]", directory);
+            free(directory);
+        });
+        EXPECT_EQ(result.out, "Save directory changed to " + saves + "/.\n");
+        EXPECT_EQ(result.err, "[" + saves + "/]");
+        EXPECT_TRUE(fs::is_directory(saves));
+    }
+}
+
+TEST_F(ConfigFileTest, SetAndGetGoThroughTheBoundVariable) {
+    int sensitivity = 5;
+    int key = 0;
+    char *name = nullptr;
+    float scale = 0.0f;
+    EXPECT_FALSE(M_SetConfigValue("mouse_sensitivity", "0x10"));
+    EXPECT_EQ(sensitivity, 5);
+    EXPECT_EQ(M_GetConfigString("player_name"), nullptr);
+
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("key_up", &key);
+    M_BindConfigString("player_name", &name);
+    M_BindConfigFloat("libsamplerate_scale", &scale);
+    EXPECT_TRUE(M_SetConfigValue("mouse_sensitivity", "0x10"));
+    EXPECT_EQ(sensitivity, 16);
+    EXPECT_TRUE(M_SetConfigValue("key_up", "72"));
+    EXPECT_EQ(key, KEY_UP);
+    EXPECT_TRUE(M_SetConfigValue("libsamplerate_scale", "0.5"));
+    EXPECT_FLOAT_EQ(scale, 0.5f);
+    EXPECT_TRUE(M_SetConfigValue("player_name", "Ann"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Ann");
+    EXPECT_EQ(M_GetConfigString("player_name"), name);
+    // Not a string entry.
+    EXPECT_EQ(M_GetConfigString("mouse_sensitivity"), nullptr);
+    free(name);
+}
+
+TEST_F(ConfigFileTest, UnknownNameIsFatal) {
+    struct Case {
+        const char *call;
+        void (*run)();
+    };
+    static int int_variable;
+    static float float_variable;
+    static char *string_variable;
+    const Case cases[] = {
+        {"M_BindConfigInt", [] { M_BindConfigInt("no_such_entry", &int_variable); }},
+        {"M_BindConfigFloat", [] { M_BindConfigFloat("no_such_entry", &float_variable); }},
+        {"M_BindConfigString", [] { M_BindConfigString("no_such_entry", &string_variable); }},
+        {"M_SetConfigValue", [] { M_SetConfigValue("no_such_entry", "1"); }},
+        {"M_GetConfigString", [] { M_GetConfigString("no_such_entry"); }},
+        // Names are compared case-sensitively.
+        {"M_BindConfigInt (case)", [] { M_BindConfigInt("Mouse_Sensitivity", &int_variable); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        ChildResult result = RunInChild(c.run);
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_NE(result.err.find("Unknown configuration variable: '"), std::string::npos)
+            << result.err;
+    }
+    ChildResult result = RunInChild([] { M_BindConfigInt("no_such_entry", &int_variable); });
+    EXPECT_EQ(result.err, "Unknown configuration variable: 'no_such_entry'\n\n");
+}
+
+TEST_F(ConfigFileTest, BindingOfTheWrongTypeFailsAnAssertion) {
+    struct Case {
+        const char *expression;
+        void (*run)();
+    };
+    static int int_variable;
+    static float float_variable;
+    static char *string_variable;
+    const Case cases[] = {
+        {"variable->type == DEFAULT_INT || variable->type == DEFAULT_INT_HEX || "
+         "variable->type == DEFAULT_KEY",
+         [] { M_BindConfigInt("libsamplerate_scale", &int_variable); }},
+        {"variable->type == DEFAULT_FLOAT",
+         [] { M_BindConfigFloat("mouse_sensitivity", &float_variable); }},
+        {"variable->type == DEFAULT_STRING",
+         [] { M_BindConfigString("key_up", &string_variable); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expression);
+        ChildResult result = RunInChild(c.run);
+        EXPECT_EQ(result.exit_status, -1) << "expected to be killed by the abort";
+        EXPECT_NE(result.err.find(std::string("`") + c.expression + "' failed"), std::string::npos)
+            << result.err;
+    }
+}
+
+} // namespace
