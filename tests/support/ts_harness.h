@@ -1,0 +1,98 @@
+// Test harness for the text-screen toolkit: a headless screen per test, injected SDL input, and
+// read-back of the cell buffer and of rendered pixels.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Opens the text screen under the dummy video driver with software rendering and drops the
+// window events queued at start-up; shuts the screen down again when it goes away. The console
+// (cursor, colours, clip areas), the input mode, the event hook and the modifier state are reset
+// on both ends so that tests do not leak state into each other. `font` sets TEXTSCREEN_FONT for
+// the start-up; null removes it (the automatic choice: "normal", 640 x 400, under dummy).
+class TsScreenGuard {
+  public:
+    explicit TsScreenGuard(const char *font = nullptr);
+    ~TsScreenGuard();
+    TsScreenGuard(const TsScreenGuard &) = delete;
+    TsScreenGuard &operator=(const TsScreenGuard &) = delete;
+
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_ = false;
+};
+
+// Fixture for tests that need the screen open; fails the test when it cannot be opened.
+class TsScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+  private:
+    std::unique_ptr<TsScreenGuard> guard_;
+};
+
+// Resets the console to its start: cursor (0, 0), grey on black, only the base clip area.
+void TsResetConsole();
+
+// Empties the SDL event queue.
+void TsDrainEvents();
+
+// Key press (SDL_KEYDOWN) and release with the given scancode, key symbol and modifier field.
+// The modifier field does not change SDL's modifier state; see TsSetShiftHeld.
+void TsPushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE);
+void TsPushKeyUp(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE);
+// A press of the US-layout key for `scancode` (its symbol from SDL_GetKeyFromScancode).
+void TsPushScancode(SDL_Scancode scancode);
+// A text event (UTF-8, at most 31 bytes).
+void TsPushText(const char *utf8);
+// Mouse button press (and release when `release` is set) at window pixel (x, y).
+void TsPushMouseButton(Uint8 button, int x = 0, int y = 0, bool release = false);
+// Press of `button` (SDL_BUTTON_LEFT, ...) over the middle of cell (cell_x, cell_y); warps the
+// pointer there first so that SDL's mouse state agrees.
+void TsClickCell(int cell_x, int cell_y, Uint8 button = SDL_BUTTON_LEFT);
+void TsPushMouseWheel(int x, int y);
+void TsPushQuit();
+
+// Sets or clears "Shift held" in SDL's modifier state (what TS_GetModifierState reads).
+void TsSetShiftHeld(bool held);
+
+// Moves the pointer over the middle of cell (x, y) of the screen; this updates SDL's mouse state
+// and queues a mouse motion event (drain it or read it with TS_GetEvent).
+void TsWarpMouseToCell(int x, int y);
+
+// Every report TS_GetEvent gives until the queue is empty (the final -1 is not included).
+std::vector<int> TsGetAllEvents();
+
+// Row y of the cell buffer from column x, w cells, as UTF-8 through the code page; character 0
+// (an untouched cell) reads as a space.
+std::string TsScreenRow(int y, int x = 0, int w = 80);
+// Rows y .. y + h - 1, each from column x and w cells wide.
+std::vector<std::string> TsScreenRows(int x, int y, int w, int h);
+// The character code and the attribute byte of cell (x, y).
+int TsCellChar(int x, int y);
+int TsCellAttr(int x, int y);
+// Fills every cell of the buffer with character `c` and attribute `attr`.
+void TsFillScreen(int c, int attr);
+
+// The renderer's output read back as ARGB8888 right after the picture was drawn.
+struct TsFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Renders the rectangle with TS_UpdateScreenArea and reads the whole output back.
+TsFrame TsRenderArea(int x, int y, int w, int h);
+TsFrame TsRender();
+
+// The ARGB8888 value of palette colour `color` (0-15) as the renderer outputs it.
+uint32_t TsPaletteArgb(int color);

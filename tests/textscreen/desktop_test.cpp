@@ -1,0 +1,426 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/ts_harness.h"
+#include "textscreen/button.h"
+#include "textscreen/desktop.h"
+#include "textscreen/keys.h"
+#include "textscreen/label.h"
+#include "textscreen/screen.h"
+#include "textscreen/table.h"
+#include "textscreen/window.h"
+
+namespace {
+
+constexpr const char *kHelpURL = "https://help.example/setup-sound";
+
+void CloseAllWindows() {
+    while (TS_Window *window = TS_GetActiveWindow()) {
+        TS_CloseWindow(window);
+    }
+}
+
+void DispatchAll() {
+    while (SDL_PollEvent(nullptr)) {
+        TS_DispatchEvents();
+    }
+}
+
+void CountCall(TS_Widget *, void *counter) {
+    ++*static_cast<int *>(counter);
+}
+
+// Puts an xdg-open first on PATH that appends each address it is asked to open to a log, so the
+// help page "opens" without a browser.
+class FakeBrowser {
+  public:
+    FakeBrowser() {
+        std::string script = dir_.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" +
+                                                        dir_.File("opened.log") + "\"\n");
+        chmod(script.c_str(), 0755);
+        const char *path = std::getenv("PATH");
+        old_path_ = path != nullptr ? path : "";
+        setenv("PATH", (dir_.path() + ":" + old_path_).c_str(), 1);
+    }
+    ~FakeBrowser() { setenv("PATH", old_path_.c_str(), 1); }
+
+    std::string Opened() const { return ReadFileBytes(dir_.File("opened.log")); }
+
+  private:
+    TempDir dir_;
+    std::string old_path_;
+};
+
+class DesktopTest : public TsScreenTest {
+  protected:
+    void SetUp() override {
+        TsScreenTest::SetUp();
+        TS_SetDesktopTitle("");
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    }
+    void TearDown() override {
+        CloseAllWindows();
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+        TsScreenTest::TearDown();
+    }
+};
+
+TEST_F(DesktopTest, DesktopDrawsPatternTitleBarAndStatusBar) {
+    TS_SetDesktopTitle("Quillaven Setup");
+    TS_DrawDesktop();
+
+    EXPECT_EQ(TsScreenRow(0), " Quillaven Setup" + std::string(64, ' '));
+    EXPECT_EQ(TsScreenRow(24), std::string(80, ' '));
+    std::string pattern;
+    for (int i = 0; i < 80; ++i) {
+        pattern += "▒";
+    }
+    for (int y = 1; y < 24; ++y) {
+        EXPECT_EQ(TsScreenRow(y), pattern) << "row " << y;
+    }
+    for (int x : {0, 1, 40, 79}) {
+        EXPECT_EQ(TsCellAttr(x, 0), 0x70) << x;
+        EXPECT_EQ(TsCellAttr(x, 12), 0x17) << x;
+        EXPECT_EQ(TsCellAttr(x, 24), 0x70) << x;
+    }
+    EXPECT_EQ(SDL_GetWindowTitle(TS_GetScreenWindow()), std::string("Quillaven Setup"));
+}
+
+TEST(DesktopTitle, TitleSetBeforeTheScreenOpensIsDrawnOnceItIs) {
+    TS_SetDesktopTitle("Early title");
+    TsScreenGuard guard;
+    ASSERT_TRUE(guard.ok());
+    TS_DrawDesktop();
+    EXPECT_EQ(TsScreenRow(0, 0, 12), " Early title");
+    TS_SetDesktopTitle("");
+}
+
+TEST_F(DesktopTest, DesktopShowsTheHelpHintOfTheActiveWindow) {
+    struct Case {
+        const char *name;
+        int mouse_x, mouse_y;
+        int key_attr, text_attr;
+    };
+    const Case cases[] = {
+        {"mouse elsewhere", 10, 10, 0x7F, 0x70},
+        {"hovered at column 71", 71, 0, 0x0F, 0x07},
+        {"hovered at column 79", 79, 0, 0x0F, 0x07},
+        {"mouse at column 70", 70, 0, 0x7F, 0x70},
+    };
+    TS_Window *window = TS_NewWindow("Sound");
+    TS_SetWindowHelpURL(window, kHelpURL);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TsWarpMouseToCell(c.mouse_x, c.mouse_y);
+        TsDrainEvents();
+        TS_DrawDesktop();
+        EXPECT_EQ(TsScreenRow(0, 70, 10), "  F1=Help ");
+        EXPECT_EQ(TsCellAttr(70, 0), 0x70);
+        EXPECT_EQ(TsCellAttr(71, 0), c.key_attr);
+        EXPECT_EQ(TsCellAttr(72, 0), c.key_attr);
+        EXPECT_EQ(TsCellAttr(73, 0), c.key_attr);
+        EXPECT_EQ(TsCellAttr(74, 0), c.text_attr);
+        EXPECT_EQ(TsCellAttr(79, 0), c.text_attr);
+    }
+}
+
+TEST_F(DesktopTest, F1AndAClickOnTheHintOpenTheHelpPage) {
+    FakeBrowser browser;
+    TS_Window *window = TS_NewWindow("Sound");
+    TS_SetWindowHelpURL(window, kHelpURL);
+    TS_DrawDesktop();
+
+    TsPushScancode(SDL_SCANCODE_F1);
+    DispatchAll();
+    EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n");
+
+    TsClickCell(70, 0);
+    DispatchAll();
+    EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n") << "column 70 is not the hint";
+
+    TsClickCell(71, 0);
+    TsClickCell(79, 0);
+    TsClickCell(79, 0, SDL_BUTTON_RIGHT);
+    DispatchAll();
+    EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n" + kHelpURL + "\n" + kHelpURL + "\n");
+}
+
+TEST_F(DesktopTest, HelpOfAWindowBelowIsNeitherShownNorOpened) {
+    FakeBrowser browser;
+    TS_Window *below = TS_NewWindow("Below");
+    TS_SetWindowHelpURL(below, kHelpURL);
+    TS_NewWindow("Top");
+    TS_DrawDesktop();
+    EXPECT_EQ(TsScreenRow(0, 70, 10), std::string(10, ' '));
+
+    TsPushScancode(SDL_SCANCODE_F1);
+    TsClickCell(75, 0);
+    DispatchAll();
+    EXPECT_EQ(browser.Opened(), "");
+}
+
+struct KeyRecord {
+    std::vector<int> keys;
+    int takes_key = 0;
+};
+
+int RecordKey(TS_Window *, int key, void *user_data) {
+    auto *record = static_cast<KeyRecord *>(user_data);
+    record->keys.push_back(key);
+    return key == record->takes_key ? 1 : 0;
+}
+
+TEST_F(DesktopTest, DesktopHelpComesAfterTheWindowHadItsChance) {
+    FakeBrowser browser;
+    TS_Window *window = TS_NewWindow("Sound");
+    TS_SetWindowHelpURL(window, kHelpURL);
+    KeyRecord record;
+    TS_SetWindowKeyListener(window, RecordKey, &record);
+    TS_DrawDesktop();
+
+    record.takes_key = KEY_F1;
+    TsPushScancode(SDL_SCANCODE_F1);
+    DispatchAll();
+    EXPECT_EQ(record.keys, std::vector<int>{KEY_F1});
+    EXPECT_EQ(browser.Opened(), "") << "the listener took F1";
+
+    int action_pressed = 0;
+    TS_WindowAction *action = TS_NewWindowAction(KEY_F1, "Own help");
+    TS_SignalConnect(TS_WIDGET(action), "pressed", CountCall, &action_pressed);
+    TS_SetWindowAction(window, TS_ACTION_CENTER, action);
+    record.takes_key = 0;
+    TsPushScancode(SDL_SCANCODE_F1);
+    DispatchAll();
+    EXPECT_EQ(action_pressed, 1);
+    EXPECT_EQ(browser.Opened(), "") << "the action took F1";
+
+    TS_SetWindowAction(window, TS_ACTION_CENTER, nullptr);
+    TsPushScancode(SDL_SCANCODE_F1);
+    DispatchAll();
+    EXPECT_EQ(record.keys.size(), 3u);
+    EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n");
+}
+
+TEST_F(DesktopTest, WindowsWithoutHelpIgnoreF1) {
+    FakeBrowser browser;
+    TS_Window *window = TS_NewWindow("No help");
+    TS_OpenWindowHelpURL(window);
+    TsPushScancode(SDL_SCANCODE_F1);
+    DispatchAll();
+    EXPECT_EQ(browser.Opened(), "");
+}
+
+TEST_F(DesktopTest, ClosingTheActiveWindowMovesFocusToTheOneBelow) {
+    TS_Window *below = TS_NewWindow("Below");
+    TS_SetWindowPosition(below, TS_HORIZ_LEFT, TS_VERT_TOP, 1, 1);
+    TS_Window *top = TS_NewWindow("Top");
+    EXPECT_EQ(TS_WIDGET(below)->has_focus, 0);
+    EXPECT_EQ(TS_WIDGET(top)->has_focus, 1);
+    TS_DrawDesktop();
+    EXPECT_EQ(TsCellAttr(1, 1), 0x0B) << "a window below the active one is drawn on black";
+    EXPECT_EQ(TsCellAttr(top->frame_x, top->frame_y), 0x1B);
+
+    TS_CloseWindow(top);
+    EXPECT_EQ(TS_GetActiveWindow(), below);
+    EXPECT_EQ(TS_WIDGET(below)->has_focus, 1);
+    TS_DrawDesktop();
+    EXPECT_EQ(TsCellAttr(1, 1), 0x1B);
+}
+
+TEST_F(DesktopTest, StackKeepsTheOrderOfTheRemainingWindows) {
+    TS_Window *a = TS_NewWindow("A");
+    TS_Window *b = TS_NewWindow("B");
+    TS_Window *c = TS_NewWindow("C");
+    TS_CloseWindow(b);
+    EXPECT_EQ(TS_GetActiveWindow(), c);
+    EXPECT_EQ(TS_WIDGET(a)->has_focus, 0);
+    TS_CloseWindow(c);
+    EXPECT_EQ(TS_GetActiveWindow(), a);
+    EXPECT_EQ(TS_WIDGET(a)->has_focus, 1);
+}
+
+TEST_F(DesktopTest, WindowBeyondTheStackCapacityStaysOffTheDesktop) {
+    std::vector<TS_Window *> windows;
+    for (int i = 0; i < 128; ++i) {
+        windows.push_back(TS_NewWindow(nullptr));
+    }
+    TS_Window *extra = TS_NewWindow("Extra");
+    EXPECT_EQ(TS_GetActiveWindow(), windows.back());
+    EXPECT_EQ(TS_WIDGET(extra)->has_focus, 0);
+    TS_CloseWindow(extra);
+    EXPECT_EQ(TS_GetActiveWindow(), windows.back());
+}
+
+TEST_F(DesktopTest, DispatchStopsWhenThePointerEntersAnotherCell) {
+    TS_Window *window = TS_NewWindow("Keys");
+    KeyRecord record;
+    TS_SetWindowKeyListener(window, RecordKey, &record);
+    TsWarpMouseToCell(3, 3);
+    TsGetAllEvents(); // the pointer's cell is now the last one reported
+
+    TsWarpMouseToCell(20, 3);
+    TsPushScancode(SDL_SCANCODE_A);
+    TS_DispatchEvents();
+    EXPECT_TRUE(record.keys.empty()) << "the move ends the dispatch so the desktop can redraw";
+    TS_DispatchEvents();
+    EXPECT_EQ(record.keys, std::vector<int>{'a'});
+}
+
+TEST_F(DesktopTest, KeysWithoutAnyWindowAreDropped) {
+    TsPushScancode(SDL_SCANCODE_ESCAPE);
+    TsPushScancode(SDL_SCANCODE_F1);
+    TS_DispatchEvents();
+    EXPECT_FALSE(SDL_PollEvent(nullptr));
+}
+
+// Guards the tests that run the real main loop: if the loop fails to end by itself, quit
+// requests (Escape for the active window) are pushed until it does, and the test fails.
+class LoopWatchdog {
+  public:
+    LoopWatchdog() {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!done_cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) {
+                fired_ = true;
+                while (!done_) {
+                    lock.unlock();
+                    SDL_Event event{};
+                    event.type = SDL_QUIT;
+                    SDL_PushEvent(&event);
+                    lock.lock();
+                    done_cv_.wait_for(lock, std::chrono::milliseconds(50),
+                                      [this] { return done_; });
+                }
+            }
+        });
+    }
+    ~LoopWatchdog() { Stop(); }
+
+    // True when the loop had to be ended by the watchdog.
+    bool Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return fired_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
+
+struct CloseLog {
+    std::vector<std::string> names;
+};
+
+void LogClosed(TS_Widget *widget, void *user_data) {
+    auto *window = reinterpret_cast<TS_Window *>(widget);
+    static_cast<CloseLog *>(user_data)->names.push_back(window->title);
+}
+
+using MainLoopTest = DesktopTest;
+
+TEST_F(MainLoopTest, MainLoopEndsWhenTheLastWindowCloses) {
+    CloseLog log;
+    TS_Window *first = TS_NewWindow("First");
+    TS_SignalConnect(TS_WIDGET(first), "closed", LogClosed, &log);
+    TS_Window *second = TS_NewWindow("Second");
+    TS_SignalConnect(TS_WIDGET(second), "closed", LogClosed, &log);
+
+    TsPushScancode(SDL_SCANCODE_ESCAPE);
+    TsPushQuit(); // the system window's close button acts as Escape
+    LoopWatchdog watchdog;
+    TS_MainLoop();
+    EXPECT_FALSE(watchdog.Stop());
+
+    EXPECT_EQ(log.names, (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(TS_GetActiveWindow(), nullptr);
+}
+
+// Feeds one key per pass of the loop and notes what the previous pass drew on row 12.
+struct InputScript {
+    std::vector<SDL_Scancode> keys;
+    size_t next = 0;
+    std::vector<std::string> rows_seen;
+};
+
+void PlayScript(void *user_data) {
+    auto *script = static_cast<InputScript *>(user_data);
+    script->rows_seen.push_back(TsScreenRow(12, 28, 20));
+    if (script->next < script->keys.size()) {
+        TsPushScancode(script->keys[script->next++]);
+    } else {
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    }
+}
+
+void OpenHelloBox(TS_Widget *, void *) {
+    TS_MessageBox("Box", "Hello there");
+}
+
+TEST_F(MainLoopTest, MainLoopDrawsWindowsOpenedByHandlersUntilAllAreClosed) {
+    TS_Window *window = TS_NewWindow("Menu");
+    TS_AddToTable(window, TS_NewButtonWithCallback("Open a message box", OpenHelloBox, nullptr));
+    InputScript script;
+    script.keys = {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE};
+    TS_SetPeriodicCallback(PlayScript, &script, 1);
+
+    LoopWatchdog watchdog;
+    TS_MainLoop();
+    EXPECT_FALSE(watchdog.Stop());
+
+    // Pass 1 shows the menu, pass 2 the message box on top of it, pass 3 the menu again; the
+    // last Escape closes the menu and the loop ends without drawing.
+    ASSERT_EQ(script.rows_seen.size(), 3u);
+    EXPECT_EQ(script.rows_seen[0], " Open a message box ");
+    EXPECT_EQ(script.rows_seen[1], " Open│ Hello there │");
+    EXPECT_EQ(script.rows_seen[2], " Open a message box ");
+    EXPECT_EQ(TS_GetActiveWindow(), nullptr);
+}
+
+struct PeriodicState {
+    int calls = 0;
+    int stop_after = 0;
+};
+
+// Removes itself after a few calls and pushes Escape, which ends the loop.
+void PeriodicTick(void *user_data) {
+    auto *state = static_cast<PeriodicState *>(user_data);
+    if (++state->calls == state->stop_after) {
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+        TsPushScancode(SDL_SCANCODE_ESCAPE);
+    }
+}
+
+TEST_F(MainLoopTest, PeriodicCallbackRunsWhileTheLoopIdles) {
+    TS_NewWindow("Searching");
+    PeriodicState state;
+    state.stop_after = 20;
+    TS_SetPeriodicCallback(PeriodicTick, &state, 1);
+
+    LoopWatchdog watchdog;
+    TS_MainLoop();
+    EXPECT_FALSE(watchdog.Stop());
+    EXPECT_EQ(state.calls, 20) << "called once per pass without any input, never after removal";
+}
+
+} // namespace

@@ -1,0 +1,393 @@
+#include "textscreen/fonts.h"
+#include "textscreen/screen.h"
+
+#include "tests/support/ts_harness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Bytes(const char *begin, const char *end) {
+    std::string hex;
+    for (const char *p = begin; p < end; ++p) {
+        char byte[4];
+        std::snprintf(byte, sizeof(byte), "%02X ", static_cast<unsigned char>(*p));
+        hex += byte;
+    }
+    return hex;
+}
+
+TEST(Utf8Test, EncodeWritesOneToFourBytesWithoutTerminator) {
+    struct Case {
+        unsigned int code_point;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0x41, "A"},
+        {0x7f, "\x7f"},
+        {0x80, "\xc2\x80"},
+        {0xe9, "\xc3\xa9"},
+        {0x7ff, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"},
+        {0x20ac, "\xe2\x82\xac"},
+        {0xffff, "\xef\xbf\xbf"},
+        {0x10000, "\xf0\x90\x80\x80"},
+        {0x1fffff, "\xf7\xbf\xbf\xbf"},
+        {0x200000, ""},
+        {0xffffffff, ""},
+    };
+    for (const Case &c : cases) {
+        char buffer[8];
+        std::memset(buffer, 'X', sizeof(buffer));
+        const char *end = TS_EncodeUTF8(buffer, c.code_point);
+        const size_t length = std::strlen(c.expected);
+        EXPECT_EQ(Bytes(buffer, end), Bytes(c.expected, c.expected + length))
+            << "U+" << std::hex << c.code_point;
+        EXPECT_EQ(buffer[length], 'X') << "U+" << std::hex << c.code_point;
+    }
+}
+
+TEST(Utf8Test, DecodeAcceptsWellFormedAndOverlongAndRejectsTheRestInPlace) {
+    struct Case {
+        const char *text;
+        unsigned int expected;
+        int advance;
+    };
+    const Case cases[] = {
+        {"A", 0x41, 1},
+        {"\xc3\xa9x", 0xe9, 2},
+        {"\xe2\x82\xac", 0x20ac, 3},
+        {"\xf0\x9f\x98\x80", 0x1f600, 4},
+        {"\xf7\xbf\xbf\xbf", 0x1fffff, 4},
+        {"\xc1\x81", 0x41, 2}, // overlong forms are accepted
+        {"\xe0\x81\x81", 0x41, 3},
+        {"\x80", 0, 0},     // stray continuation byte
+        {"\xbf\x41", 0, 0}, // stray continuation byte
+        {"\xf8\x88\x80\x80\x80", 0, 0},
+        {"\xff", 0, 0},
+        {"\xc3", 0, 0},     // missing continuation at the end
+        {"\xc3\x41", 0, 0}, // continuation replaced by ASCII
+        {"\xe2\x82", 0, 0},
+        {"\xf0\x9f\x98", 0, 0},
+    };
+    for (const Case &c : cases) {
+        const char *p = c.text;
+        EXPECT_EQ(TS_DecodeUTF8(&p), c.expected) << Bytes(c.text, c.text + std::strlen(c.text));
+        EXPECT_EQ(p - c.text, c.advance) << Bytes(c.text, c.text + std::strlen(c.text));
+    }
+}
+
+TEST(Utf8Test, LengthCountsCharactersBeforeTheFirstMalformedSequence) {
+    struct Case {
+        const char *text;
+        unsigned int expected;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\xc3\xa9\xe2\x82\xac"
+         "x",
+         3},
+        {"\xc3\xa9\xff"
+         "x",
+         1},
+        {"\x80"
+         "abc",
+         0},
+        {"ab\xe2\x82", 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TS_UTF8Length(c.text), c.expected) << Bytes(c.text, c.text + std::strlen(c.text));
+    }
+}
+
+TEST(Utf8Test, SkipStopsAtTheTerminatorOrAMalformedSequence) {
+    struct Case {
+        const char *text;
+        unsigned int n;
+        int expected_offset;
+    };
+    const Case cases[] = {
+        {"\xc3\xa9\xe2\x82\xac", 0, 0},
+        {"\xc3\xa9\xe2\x82\xac", 1, 2},
+        {"\xc3\xa9\xe2\x82\xac", 2, 5},
+        {"\xc3\xa9\xe2\x82\xac", 5, 5}, // the terminator
+        {"a\xff"
+         "b",
+         3, 1},
+        {"", 4, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TS_UTF8Skip(c.text, c.n) - c.text, c.expected_offset)
+            << Bytes(c.text, c.text + std::strlen(c.text)) << " n=" << c.n;
+    }
+}
+
+std::string CodePageText(int first, int last) {
+    std::string text;
+    for (int c = first; c <= last; ++c) {
+        char utf8[4];
+        char *end = TS_EncodeUTF8(utf8, TS_CodePage[c]);
+        text.append(utf8, end);
+    }
+    return text;
+}
+
+TEST(ScreenCodePageTest, ShowsCodePage437WithTheGraphicControlForms) {
+    EXPECT_EQ(TS_CodePage[0], 0);
+    EXPECT_EQ(CodePageText(1, 31), "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
+    for (int c = 32; c <= 126; ++c) {
+        EXPECT_EQ(TS_CodePage[c], c) << c;
+    }
+    EXPECT_EQ(TS_CodePage[127], 0x2302);
+    EXPECT_EQ(CodePageText(128, 175), "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»");
+    EXPECT_EQ(CodePageText(176, 223), "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀");
+    EXPECT_EQ(CodePageText(224, 255), "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0");
+}
+
+TEST(ScreenCodePageTest, CodePointToCellFindsTheCellOrNone) {
+    struct Case {
+        unsigned int code_point;
+        int expected;
+    };
+    const Case cases[] = {
+        {0x2592, 177}, {0x41, 65},  {0x20ac, -1}, {0, 0},        {0x263a, 1},
+        {0x2302, 127}, {0xab, 174}, {0xa0, 255},  {0x10000, -1}, {0x1f600, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TS_CodePointToCell(c.code_point), c.expected) << "U+" << std::hex << c.code_point;
+    }
+    // No two cells show the same character, so every cell is found again.
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(TS_CodePointToCell(TS_CodePage[c]), c) << c;
+    }
+}
+
+struct FontCase {
+    const char *env; // TEXTSCREEN_FONT, null for unset
+    const char *font;
+    int window_w;
+    int window_h;
+    bool highdpi_flag;
+};
+
+// Under the dummy driver the display is 1024 x 768, its DPI is unknown and the renderer output
+// equals the window, so the automatic choice is "normal-highdpi", resolved to "normal".
+TEST(ScreenFontTest, ChosenFromTheEnvironmentOrTheDisplay) {
+    const FontCase cases[] = {
+        {"large", "large", 1280, 800, false},  {"small", "small", 320, 200, false},
+        {"normal", "normal", 640, 400, false}, {"normal-highdpi", "normal", 640, 400, true},
+        {nullptr, "normal", 640, 400, true},   {"Small", "normal", 640, 400, true},
+        {"huge", "normal", 640, 400, true},    {"", "normal", 640, 400, true},
+    };
+    for (const FontCase &c : cases) {
+        SCOPED_TRACE(c.env == nullptr ? "(unset)" : c.env);
+        TsScreenGuard guard(c.env);
+        ASSERT_TRUE(guard.ok()) << SDL_GetError();
+        ASSERT_NE(TS_GetScreenFont(), nullptr);
+        EXPECT_STREQ(TS_GetScreenFont()->name, c.font);
+        EXPECT_NE(TS_GetScreenFont()->data, nullptr);
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(TS_GetScreenWindow(), &w, &h);
+        EXPECT_EQ(w, c.window_w);
+        EXPECT_EQ(h, c.window_h);
+        TS_GetScreenPixelSize(&w, &h);
+        EXPECT_EQ(w, c.window_w);
+        EXPECT_EQ(h, c.window_h);
+        const bool highdpi =
+            (SDL_GetWindowFlags(TS_GetScreenWindow()) & SDL_WINDOW_ALLOW_HIGHDPI) != 0;
+        EXPECT_EQ(highdpi, c.highdpi_flag);
+        // The picture is as large as the font makes it.
+        const TsFrame frame = TsRender();
+        EXPECT_EQ(frame.width, c.window_w);
+        EXPECT_EQ(frame.height, c.window_h);
+    }
+}
+
+TEST(ScreenTest, OpensWithAZeroedCellBufferAndClosesAgain) {
+    {
+        TsScreenGuard guard;
+        ASSERT_TRUE(guard.ok());
+        const unsigned char *cells = TS_GetScreenData();
+        ASSERT_NE(cells, nullptr);
+        std::memset(TS_GetScreenData(), 0x55, 4000);
+    }
+    EXPECT_EQ(TS_GetScreenData(), nullptr);
+    EXPECT_EQ(TS_GetScreenWindow(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+    TsScreenGuard again;
+    ASSERT_TRUE(again.ok());
+    const unsigned char *cells = TS_GetScreenData();
+    for (int i = 0; i < 4000; ++i) {
+        ASSERT_EQ(cells[i], 0) << "byte " << i;
+    }
+}
+
+void PutCell(int x, int y, int c, int attr) {
+    unsigned char *cell = TS_GetScreenData() + (y * TS_SCREEN_W + x) * 2;
+    cell[0] = static_cast<unsigned char>(c);
+    cell[1] = static_cast<unsigned char>(attr);
+}
+
+bool GlyphBit(const TS_Font *font, int c, unsigned int gx, unsigned int gy) {
+    const unsigned int bit = static_cast<unsigned int>(c) * font->w * font->h + gy * font->w + gx;
+    return (font->data[bit / 8] >> (bit % 8)) & 1;
+}
+
+// Checks that cell (x, y) of the picture, whose top left corner is at (left, top) of the frame,
+// shows glyph `c` in colour `fg` on `bg`.
+::testing::AssertionResult CellShows(const TsFrame &frame, int left, int top, int x, int y, int c,
+                                     int fg, int bg) {
+    const TS_Font *font = TS_GetScreenFont();
+    for (unsigned int gy = 0; gy < font->h; ++gy) {
+        for (unsigned int gx = 0; gx < font->w; ++gx) {
+            const int px = left + x * static_cast<int>(font->w) + static_cast<int>(gx);
+            const int py = top + y * static_cast<int>(font->h) + static_cast<int>(gy);
+            const uint32_t expected = TsPaletteArgb(GlyphBit(font, c, gx, gy) ? fg : bg);
+            if (frame.At(px, py) != expected) {
+                return ::testing::AssertionFailure()
+                       << "cell (" << x << ", " << y << ") glyph " << c << " pixel (" << gx << ", "
+                       << gy << ") is " << std::hex << frame.At(px, py) << ", expected "
+                       << expected;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool GlyphHasBits(const TS_Font *font, int c) {
+    for (unsigned int gy = 0; gy < font->h; ++gy) {
+        for (unsigned int gx = 0; gx < font->w; ++gx) {
+            if (GlyphBit(font, c, gx, gy)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(ScreenRenderTest, DrawsEveryFontsGlyphsInThePaletteColours) {
+    for (const char *font_name : {"small", "normal", "large"}) {
+        SCOPED_TRACE(font_name);
+        TsScreenGuard guard(font_name);
+        ASSERT_TRUE(guard.ok());
+        ASSERT_TRUE(GlyphHasBits(TS_GetScreenFont(), 'A'));
+        // Every colour as foreground and as background, in the corners and the middle.
+        for (int i = 0; i < 16; ++i) {
+            PutCell(i, 0, 'A' + i, 0x70 | i);
+            PutCell(79 - i, 24, 176 + i, (i & 7) << 4 | (15 - i));
+        }
+        PutCell(40, 12, 219, 0x4e);
+        const TsFrame frame = TsRender();
+        ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(frame.width) * frame.height);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_TRUE(CellShows(frame, 0, 0, i, 0, 'A' + i, i, 7));
+            EXPECT_TRUE(CellShows(frame, 0, 0, 79 - i, 24, 176 + i, 15 - i, i & 7));
+        }
+        EXPECT_TRUE(CellShows(frame, 0, 0, 40, 12, 219, 14, 4));
+        EXPECT_TRUE(CellShows(frame, 0, 0, 1, 1, 0, 0, 0));
+    }
+}
+
+class ScreenAreaTest : public TsScreenTest {};
+
+TEST_F(ScreenAreaTest, RefreshesOnlyTheClampedRectangleButPresentsEveryTime) {
+    TsRender();
+    TsFillScreen('A', 0x1e);
+
+    // Empty after clamping: nothing is refreshed, the old picture is still presented.
+    for (const SDL_Rect &r : {SDL_Rect{90, 0, 5, 5}, SDL_Rect{10, 10, 0, 3}, SDL_Rect{-9, 0, 9, 9},
+                              SDL_Rect{0, 30, 80, 25}}) {
+        const TsFrame frame = TsRenderArea(r.x, r.y, r.w, r.h);
+        ASSERT_EQ(frame.width, 640);
+        EXPECT_TRUE(CellShows(frame, 0, 0, 0, 0, 0, 0, 0)) << r.x << "," << r.y;
+        EXPECT_TRUE(CellShows(frame, 0, 0, 79, 24, 0, 0, 0)) << r.x << "," << r.y;
+    }
+
+    TsFrame frame = TsRenderArea(10, 5, 3, 2);
+    for (int y = 4; y <= 7; ++y) {
+        for (int x = 9; x <= 13; ++x) {
+            const bool inside = x >= 10 && x < 13 && y >= 5 && y < 7;
+            EXPECT_TRUE(inside ? CellShows(frame, 0, 0, x, y, 'A', 14, 1)
+                               : CellShows(frame, 0, 0, x, y, 0, 0, 0));
+        }
+    }
+
+    frame = TsRenderArea(-5, -5, 200, 200);
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        for (int x = 0; x < TS_SCREEN_W; ++x) {
+            ASSERT_TRUE(CellShows(frame, 0, 0, x, y, 'A', 14, 1));
+        }
+    }
+}
+
+TEST_F(ScreenAreaTest, CentresThePictureInALargerWindow) {
+    SDL_SetWindowSize(TS_GetScreenWindow(), 801, 603);
+    TsDrainEvents();
+    TsFillScreen(219, 0x0f);
+    const TsFrame frame = TsRender();
+    ASSERT_EQ(frame.width, 801);
+    ASSERT_EQ(frame.height, 603);
+    const int left = (801 - 640) / 2;
+    const int top = (603 - 400) / 2;
+    EXPECT_TRUE(CellShows(frame, left, top, 0, 0, 219, 15, 0));
+    EXPECT_TRUE(CellShows(frame, left, top, 79, 24, 219, 15, 0));
+    const uint32_t black = TsPaletteArgb(0);
+    for (int y : {0, top - 1, top + 400, 602}) {
+        for (int x = 0; x < 801; ++x) {
+            ASSERT_EQ(frame.At(x, y), black) << x << "," << y;
+        }
+    }
+    for (int y = top; y < top + 400; ++y) {
+        for (int x : {0, left - 1, left + 640, 800}) {
+            ASSERT_EQ(frame.At(x, y), black) << x << "," << y;
+        }
+    }
+}
+
+// Renders while the blink phase (ticks / 250) is odd (`visible`) or even, retrying when the
+// phase changed during the render.
+TsFrame RenderInBlinkPhase(bool visible) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        while (((SDL_GetTicks64() / 250) % 2 == 1) != visible) {
+            SDL_Delay(1);
+        }
+        const Uint64 before = SDL_GetTicks64() / 250;
+        TsFrame frame = TsRender();
+        if (SDL_GetTicks64() / 250 == before) {
+            return frame;
+        }
+    }
+    ADD_FAILURE() << "could not render within one blink phase";
+    return {};
+}
+
+TEST_F(ScreenAreaTest, BlinkingTextShowsOnlyInOddQuarterSeconds) {
+    ASSERT_TRUE(GlyphHasBits(TS_GetScreenFont(), 'B'));
+    PutCell(5, 3, 'B', 0x9e);
+    PutCell(6, 3, 'B', 0x1e);
+    PutCell(7, 3, 'B', 0xf4); // blinking red on grey
+
+    const TsFrame hidden = RenderInBlinkPhase(false);
+    ASSERT_FALSE(hidden.pixels.empty());
+    EXPECT_TRUE(CellShows(hidden, 0, 0, 5, 3, 'B', 1, 1));
+    EXPECT_TRUE(CellShows(hidden, 0, 0, 6, 3, 'B', 14, 1));
+    EXPECT_TRUE(CellShows(hidden, 0, 0, 7, 3, 'B', 7, 7));
+
+    const TsFrame visible = RenderInBlinkPhase(true);
+    ASSERT_FALSE(visible.pixels.empty());
+    EXPECT_TRUE(CellShows(visible, 0, 0, 5, 3, 'B', 14, 1));
+    EXPECT_TRUE(CellShows(visible, 0, 0, 6, 3, 'B', 14, 1));
+    EXPECT_TRUE(CellShows(visible, 0, 0, 7, 3, 'B', 4, 7));
+
+    EXPECT_EQ(TsCellAttr(5, 3), 0x9e);
+}
+
+} // namespace

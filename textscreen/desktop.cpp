@@ -1,0 +1,176 @@
+#include "textscreen/desktop.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "textscreen/draw.h"
+#include "textscreen/input.h"
+#include "textscreen/keys.h"
+#include "textscreen/screen.h"
+#include "textscreen/widget.h"
+#include "textscreen/window.h"
+
+namespace {
+
+constexpr int kMaxWindows = 128;
+
+// The F1=Help hint occupies the title bar from this column to the right edge.
+constexpr int kHelpHintColumn = 71;
+
+TS_Window *all_windows[kMaxWindows];
+int num_windows = 0;
+
+std::string desktop_title;
+
+TS_PeriodicCallback periodic_callback = nullptr;
+void *periodic_callback_data = nullptr;
+unsigned int periodic_callback_period = 0;
+
+bool MouseOnHelpHint() {
+    int x, y;
+    TS_GetMousePosition(&x, &y);
+    return y == 0 && x >= kHelpHintColumn;
+}
+
+void FillDesktop() {
+    unsigned char *screen = TS_GetScreenData();
+    for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+        screen[i * 2] = 177;
+        screen[i * 2 + 1] = 0x17;
+    }
+    for (int row : {0, TS_SCREEN_H - 1}) {
+        unsigned char *p = screen + row * TS_SCREEN_W * 2;
+        for (int x = 0; x < TS_SCREEN_W; ++x) {
+            p[x * 2] = ' ';
+            p[x * 2 + 1] = 0x70;
+        }
+    }
+}
+
+void DrawHelpHint() {
+    char keybuf[10];
+    TS_GetKeyDescription(KEY_F1, keybuf, sizeof(keybuf));
+
+    bool hovered = MouseOnHelpHint();
+    TS_BGColor(hovered ? TS_COLOR_BLACK : TS_COLOR_GREY, 0);
+    TS_GotoXY(kHelpHintColumn, 0);
+    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
+    TS_DrawUTF8String(" ");
+    TS_DrawUTF8String(keybuf);
+    TS_FGColor(hovered ? TS_COLOR_GREY : TS_COLOR_BLACK);
+    TS_DrawUTF8String("=Help ");
+}
+
+// What the desktop does with a key that the active window did not take.
+void DesktopKeyPress(int key) {
+    TS_Window *active = TS_GetActiveWindow();
+    if (active == nullptr) {
+        return;
+    }
+    if (key == KEY_F1 || (key == KEY_MOUSE_LEFT && MouseOnHelpHint())) {
+        TS_OpenWindowHelpURL(active);
+    }
+}
+
+} // namespace
+
+void TS_AddDesktopWindow(TS_Window *window) {
+    // The stack has room for every window the program opens at once; a window beyond that
+    // would have nowhere to go, so it is left off the desktop rather than written past the end.
+    if (num_windows >= kMaxWindows) {
+        return;
+    }
+    if (num_windows > 0) {
+        TS_SetWidgetFocus(TS_WIDGET(all_windows[num_windows - 1]), 0);
+    }
+    all_windows[num_windows++] = window;
+    TS_SetWidgetFocus(TS_WIDGET(window), 1);
+}
+
+void TS_RemoveDesktopWindow(TS_Window *window) {
+    TS_SetWidgetFocus(TS_WIDGET(window), 0);
+
+    int kept = 0;
+    for (int i = 0; i < num_windows; ++i) {
+        if (all_windows[i] != window) {
+            all_windows[kept++] = all_windows[i];
+        }
+    }
+    num_windows = kept;
+
+    if (num_windows > 0) {
+        TS_SetWidgetFocus(TS_WIDGET(all_windows[num_windows - 1]), 1);
+    }
+}
+
+TS_Window *TS_GetActiveWindow() {
+    return num_windows > 0 ? all_windows[num_windows - 1] : nullptr;
+}
+
+void TS_SetDesktopTitle(const char *title) {
+    desktop_title = title != nullptr ? title : "";
+    // Before the screen opens there is no SDL window to title yet.
+    if (SDL_Window *sdl_window = TS_GetScreenWindow(); sdl_window != nullptr) {
+        SDL_SetWindowTitle(sdl_window, desktop_title.c_str());
+    }
+}
+
+void TS_DrawDesktop() {
+    TS_InitClipArea();
+    FillDesktop();
+
+    TS_GotoXY(0, 0);
+    TS_FGColor(TS_COLOR_BLACK);
+    TS_BGColor(TS_COLOR_GREY, 0);
+    TS_PutChar(' ');
+    TS_Puts(desktop_title.c_str());
+
+    TS_Window *active = TS_GetActiveWindow();
+    if (active != nullptr && active->help_url != nullptr) {
+        DrawHelpHint();
+    }
+
+    for (int i = 0; i < num_windows; ++i) {
+        TS_DrawWindow(all_windows[i]);
+    }
+
+    TS_UpdateScreen();
+}
+
+void TS_DispatchEvents() {
+    int key;
+    while ((key = TS_GetEvent()) > 0) {
+        TS_Window *active = TS_GetActiveWindow();
+        if (active == nullptr) {
+            continue;
+        }
+        if (!TS_WindowKeyPress(active, key)) {
+            DesktopKeyPress(key);
+        }
+    }
+}
+
+void TS_SetPeriodicCallback(TS_PeriodicCallback callback, void *user_data, unsigned int period) {
+    periodic_callback = callback;
+    periodic_callback_data = user_data;
+    periodic_callback_period = period;
+}
+
+void TS_MainLoop() {
+    TS_DispatchEvents();
+
+    while (num_windows > 0) {
+        TS_DrawDesktop();
+
+        // Read afresh every pass: the callback may replace or remove itself.
+        if (periodic_callback != nullptr) {
+            TS_WaitForEvent(static_cast<int>(periodic_callback_period));
+            periodic_callback(periodic_callback_data);
+        } else {
+            TS_WaitForEvent(0);
+        }
+
+        TS_DispatchEvents();
+    }
+}

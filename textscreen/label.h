@@ -1,0 +1,15 @@
+// A label: one or more lines of text that take no input.
+#pragma once
+
+#include "textscreen/widget.h"
+
+struct TS_Label;
+
+// Newlines in the text start new lines; the widest line sets the label's width.
+TS_Label *TS_NewLabel(const char *text);
+
+// Replaces the text; the new size takes effect at the next layout.
+void TS_SetLabel(TS_Label *label, const char *text);
+
+// Sets the foreground colour (0-15), or -1 to draw in the colour already in effect.
+void TS_SetLabelFgColor(TS_Label *label, int color);

@@ -1,0 +1,9 @@
+// A radio button sets the caller's int to its own value on Space, Enter or a left click, so the
+// buttons sharing one variable form a group; it emits "selected" when the variable changes.
+#pragma once
+
+#include "textscreen/widget.h"
+
+struct TS_RadioButton;
+
+TS_RadioButton *TS_NewRadioButton(const char *label, int *var, int value);

@@ -1,0 +1,397 @@
+#include "textscreen/screen.h"
+
+#include "platform/platform.h"
+#include "textscreen/fonts.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+const unsigned short TS_CodePage[256] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, // 0-7
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C, // 8-15
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, // 16-23
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, // 24-31
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, // 32-39
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, // 40-47
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, // 48-55
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, // 56-63
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, // 64-71
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, // 72-79
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, // 80-87
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, // 88-95
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, // 96-103
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, // 104-111
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, // 112-119
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, // 120-127
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, // 128-135
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, // 136-143
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, // 144-151
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, // 152-159
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, // 160-167
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, // 168-175
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, // 176-183
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, // 184-191
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, // 192-199
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, // 200-207
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, // 208-215
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, // 216-223
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, // 224-231
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, // 232-239
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, // 240-247
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0, // 248-255
+};
+
+namespace {
+
+const TS_Font small_font = {"small", TS_FontSmallData, 4, 8};
+const TS_Font normal_font = {"normal", TS_FontNormalData, 8, 16};
+const TS_Font large_font = {"large", TS_FontLargeData, 16, 32};
+// Chosen before the window exists; the renderer's output size then decides normal or large.
+const TS_Font highdpi_font = {"normal-highdpi", nullptr, 8, 16};
+
+// The order decides which record a TEXTSCREEN_FONT value names.
+const TS_Font *const fonts[] = {&small_font, &normal_font, &large_font, &highdpi_font};
+
+constexpr int screen_bytes = TS_SCREEN_W * TS_SCREEN_H * 2;
+
+constexpr SDL_Color palette[16] = {
+    {0x00, 0x00, 0x00, 0xff}, {0x00, 0x00, 0xa8, 0xff}, {0x00, 0xa8, 0x00, 0xff},
+    {0x00, 0xa8, 0xa8, 0xff}, {0xa8, 0x00, 0x00, 0xff}, {0xa8, 0x00, 0xa8, 0xff},
+    {0xa8, 0x54, 0x00, 0xff}, {0xa8, 0xa8, 0xa8, 0xff}, {0x54, 0x54, 0x54, 0xff},
+    {0x54, 0x54, 0xfe, 0xff}, {0x54, 0xfe, 0x54, 0xff}, {0x54, 0xfe, 0xfe, 0xff},
+    {0xfe, 0x54, 0x54, 0xff}, {0xfe, 0x54, 0xfe, 0xff}, {0xfe, 0xfe, 0x54, 0xff},
+    {0xfe, 0xfe, 0xfe, 0xff},
+};
+
+struct ScreenState {
+    const TS_Font *font = nullptr;
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Surface *surface = nullptr;
+    std::unique_ptr<unsigned char[]> cells;
+    int window_w = 0;
+    int window_h = 0;
+    TS_PresentHook present_hook = nullptr;
+    void *present_hook_data = nullptr;
+};
+
+ScreenState screen;
+
+const TS_Font *FontFromEnvironment() {
+    const char *name = std::getenv("TEXTSCREEN_FONT");
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const TS_Font *font : fonts) {
+        if (std::strcmp(font->name, name) == 0) {
+            return font;
+        }
+    }
+    return nullptr;
+}
+
+const TS_Font *FontForDisplay() {
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) != 0) {
+        return &highdpi_font;
+    }
+    if (mode.w < 640 || mode.h < 480) {
+        return &small_font;
+    }
+    int dpi = 0;
+    if (!PL_ScreenDpi(&dpi)) {
+        return &highdpi_font;
+    }
+    return dpi >= 144 ? &large_font : &highdpi_font;
+}
+
+void ReleaseScreen() {
+    screen.cells.reset();
+    if (screen.surface != nullptr) {
+        SDL_FreeSurface(screen.surface);
+        screen.surface = nullptr;
+    }
+    // Destroyed here because leaving them to the video shutdown loses the renderer, and the
+    // screen is opened again after every test run of a game.
+    if (screen.renderer != nullptr) {
+        SDL_DestroyRenderer(screen.renderer);
+        screen.renderer = nullptr;
+    }
+    if (screen.window != nullptr) {
+        SDL_DestroyWindow(screen.window);
+        screen.window = nullptr;
+    }
+    screen.font = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// For each byte of glyph bits, eight pixel masks in pixel order (0xff where the bit is set), so
+// that a glyph row is written a byte of bits at a time.
+struct BitMasks {
+    unsigned char bytes[256][8];
+};
+
+constexpr BitMasks bit_masks = [] {
+    BitMasks masks{};
+    for (int b = 0; b < 256; ++b) {
+        for (int i = 0; i < 8; ++i) {
+            masks.bytes[b][i] = (b >> i) & 1 ? 0xff : 0x00;
+        }
+    }
+    return masks;
+}();
+
+// Writes the pixels of up to eight glyph bits (least significant first) as palette indices.
+inline void PutBits(unsigned char *dest, unsigned int bits, size_t count, uint64_t fg_fill,
+                    uint64_t bg_fill) {
+    uint64_t mask;
+    std::memcpy(&mask, bit_masks.bytes[bits], sizeof(mask));
+    const uint64_t pixels = bg_fill ^ ((fg_fill ^ bg_fill) & mask);
+    std::memcpy(dest, &pixels, count);
+}
+
+// Writes the glyph of `c` with its top left corner at `dest`. Glyph rows are 4, 8 or 16 pixels
+// wide; a 4-pixel font keeps two rows in each byte.
+inline void DrawGlyph(unsigned char *dest, int pitch, const TS_Font *font, int c, Uint8 fg,
+                      Uint8 bg) {
+    const unsigned int w = font->w;
+    const unsigned int h = font->h;
+    const unsigned char *bits = font->data + static_cast<size_t>(c) * w * h / 8;
+    const uint64_t fg_fill = 0x0101010101010101ull * fg;
+    const uint64_t bg_fill = 0x0101010101010101ull * bg;
+    if (w % 8 == 0) {
+        for (unsigned int y = 0; y < h; ++y, dest += pitch) {
+            for (unsigned int x = 0; x < w; x += 8) {
+                PutBits(dest + x, *bits++, 8, fg_fill, bg_fill);
+            }
+        }
+    } else {
+        for (unsigned int y = 0; y < h; ++y, dest += pitch) {
+            const unsigned int byte = bits[y / 2];
+            PutBits(dest, y % 2 == 0 ? byte & 0x0f : byte >> 4, 4, fg_fill, bg_fill);
+        }
+    }
+}
+
+} // namespace
+
+int TS_InitScreen() {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        return 0;
+    }
+
+    const TS_Font *font = FontFromEnvironment();
+    if (font == nullptr) {
+        font = FontForDisplay();
+    }
+
+    screen.window_w = TS_SCREEN_W * static_cast<int>(font->w);
+    screen.window_h = TS_SCREEN_H * static_cast<int>(font->h);
+    const Uint32 flags = font == &highdpi_font ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
+    screen.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                     screen.window_w, screen.window_h, flags);
+    if (screen.window == nullptr) {
+        ReleaseScreen();
+        return 0;
+    }
+
+    screen.renderer = SDL_CreateRenderer(screen.window, -1, 0);
+
+    if ((SDL_GetWindowFlags(screen.window) & SDL_WINDOW_ALLOW_HIGHDPI) != 0) {
+        int out_w = 0;
+        int out_h = 0;
+        if (SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h) == 0 && out_w >= 1280 &&
+            out_h >= 800) {
+            font = &large_font;
+        }
+    }
+    if (font == &highdpi_font) {
+        font = &normal_font;
+    }
+    screen.font = font;
+
+    screen.surface = SDL_CreateRGBSurface(0, TS_SCREEN_W * static_cast<int>(font->w),
+                                          TS_SCREEN_H * static_cast<int>(font->h), 8, 0, 0, 0, 0);
+    // Rendering locks the surface on every frame, so a screen without one cannot work.
+    if (screen.surface == nullptr) {
+        ReleaseScreen();
+        return 0;
+    }
+    SDL_LockSurface(screen.surface);
+    SDL_SetPaletteColors(screen.surface->format->palette, palette, 0, 16);
+    SDL_UnlockSurface(screen.surface);
+
+    screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
+    return 1;
+}
+
+void TS_ShutdownScreen() {
+    ReleaseScreen();
+}
+
+unsigned char *TS_GetScreenData() {
+    return screen.cells.get();
+}
+
+void TS_UpdateScreenArea(int x, int y, int w, int h) {
+    if (screen.surface == nullptr) {
+        return;
+    }
+    const auto clamp = [](long long v, int hi) {
+        return static_cast<int>(v < 0 ? 0 : v > hi ? hi : v);
+    };
+    const int x2 = clamp(static_cast<long long>(x) + w, TS_SCREEN_W);
+    const int y2 = clamp(static_cast<long long>(y) + h, TS_SCREEN_H);
+    const int x1 = clamp(x, TS_SCREEN_W);
+    const int y1 = clamp(y, TS_SCREEN_H);
+
+    // One phase for the whole frame, so that all blinking cells agree.
+    const bool blink_hidden = (SDL_GetTicks64() / 250) % 2 == 0;
+    const TS_Font *font = screen.font;
+    const int cell_w = static_cast<int>(font->w);
+    const int cell_h = static_cast<int>(font->h);
+
+    SDL_LockSurface(screen.surface);
+    auto *pixels = static_cast<unsigned char *>(screen.surface->pixels);
+    const int pitch = screen.surface->pitch;
+    for (int cy = y1; cy < y2; ++cy) {
+        const unsigned char *cell = screen.cells.get() + (cy * TS_SCREEN_W + x1) * 2;
+        unsigned char *dest = pixels + static_cast<ptrdiff_t>(cy) * cell_h * pitch + x1 * cell_w;
+        for (int cx = x1; cx < x2; ++cx, cell += 2, dest += cell_w) {
+            Uint8 fg = cell[1] & 0x0f;
+            Uint8 bg = cell[1] >> 4;
+            if (bg & 0x08) {
+                bg &= 0x07;
+                if (blink_hidden) {
+                    fg = bg;
+                }
+            }
+            DrawGlyph(dest, pitch, font, cell[0], fg, bg);
+        }
+    }
+    SDL_UnlockSurface(screen.surface);
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Texture *texture = SDL_CreateTextureFromSurface(screen.renderer, screen.surface);
+    SDL_RenderClear(screen.renderer);
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h);
+    const SDL_Rect rect = {(out_w - screen.surface->w) / 2, (out_h - screen.surface->h) / 2,
+                           screen.surface->w, screen.surface->h};
+    SDL_RenderCopy(screen.renderer, texture, nullptr, &rect);
+    if (screen.present_hook != nullptr) {
+        screen.present_hook(screen.renderer, screen.present_hook_data);
+    }
+    SDL_RenderPresent(screen.renderer);
+    SDL_DestroyTexture(texture);
+}
+
+void TS_UpdateScreen() {
+    TS_UpdateScreenArea(0, 0, TS_SCREEN_W, TS_SCREEN_H);
+}
+
+SDL_Window *TS_GetScreenWindow() {
+    return screen.window;
+}
+
+void TS_SetPresentHook(TS_PresentHook hook, void *user_data) {
+    screen.present_hook = hook;
+    screen.present_hook_data = user_data;
+}
+
+const TS_Font *TS_GetScreenFont() {
+    return screen.font;
+}
+
+void TS_GetScreenPixelSize(int *width, int *height) {
+    *width = screen.window_w;
+    *height = screen.window_h;
+}
+
+int TS_CodePointToCell(unsigned int code_point) {
+    for (int c = 0; c < 256; ++c) {
+        if (TS_CodePage[c] == code_point) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+char *TS_EncodeUTF8(char *p, unsigned int c) {
+    auto put = [&p](unsigned int byte) { *p++ = static_cast<char>(byte); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xc0 | (c >> 6));
+        put(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        put(0xe0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3f));
+        put(0x80 | (c & 0x3f));
+    } else if (c <= 0x1fffff) {
+        put(0xf0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3f));
+        put(0x80 | ((c >> 6) & 0x3f));
+        put(0x80 | (c & 0x3f));
+    }
+    return p;
+}
+
+unsigned int TS_DecodeUTF8(const char **ptr) {
+    const auto *s = reinterpret_cast<const unsigned char *>(*ptr);
+    unsigned int c = s[0];
+    int continuation;
+    if (c < 0x80) {
+        *ptr += 1;
+        return c;
+    } else if ((c & 0xe0) == 0xc0) {
+        c &= 0x1f;
+        continuation = 1;
+    } else if ((c & 0xf0) == 0xe0) {
+        c &= 0x0f;
+        continuation = 2;
+    } else if ((c & 0xf8) == 0xf0) {
+        c &= 0x07;
+        continuation = 3;
+    } else {
+        return 0;
+    }
+    // A terminator fails the continuation test, so this never reads past the end of the text.
+    for (int i = 1; i <= continuation; ++i) {
+        if ((s[i] & 0xc0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (s[i] & 0x3f);
+    }
+    *ptr += 1 + continuation;
+    return c;
+}
+
+unsigned int TS_UTF8Length(const char *s) {
+    unsigned int length = 0;
+    while (*s != '\0') {
+        const char *before = s;
+        TS_DecodeUTF8(&s);
+        if (s == before) {
+            break;
+        }
+        ++length;
+    }
+    return length;
+}
+
+const char *TS_UTF8Skip(const char *s, unsigned int n) {
+    for (unsigned int i = 0; i < n && *s != '\0'; ++i) {
+        const char *before = s;
+        TS_DecodeUTF8(&s);
+        if (s == before) {
+            break;
+        }
+    }
+    return s;
+}

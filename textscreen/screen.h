@@ -1,0 +1,86 @@
+// The 80 x 25 colour text screen: the cell buffer every drawing operation writes, the font and
+// palette that turn it into pixels in one SDL window, the code page 437 character set, and the
+// UTF-8 operations the rest of the toolkit counts characters with.
+#pragma once
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+inline constexpr int TS_SCREEN_W = 80;
+inline constexpr int TS_SCREEN_H = 25;
+
+enum {
+    TS_COLOR_BLACK,
+    TS_COLOR_BLUE,
+    TS_COLOR_GREEN,
+    TS_COLOR_CYAN,
+    TS_COLOR_RED,
+    TS_COLOR_MAGENTA,
+    TS_COLOR_BROWN,
+    TS_COLOR_GREY,
+    TS_COLOR_DARK_GREY,
+    TS_COLOR_BRIGHT_BLUE,
+    TS_COLOR_BRIGHT_GREEN,
+    TS_COLOR_BRIGHT_CYAN,
+    TS_COLOR_BRIGHT_RED,
+    TS_COLOR_BRIGHT_MAGENTA,
+    TS_COLOR_YELLOW,
+    TS_COLOR_BRIGHT_WHITE,
+};
+
+// A bitmap font; `data` is null only for the "normal-highdpi" placeholder, which the screen
+// resolves to a real font once the window exists.
+struct TS_Font {
+    const char *name;
+    const unsigned char *data;
+    unsigned int w;
+    unsigned int h;
+};
+
+// Opens the window and the cell buffer (all cells zero: character 0, black on black).
+// Returns 1 on success, 0 when the video subsystem or the window cannot be created.
+int TS_InitScreen();
+void TS_ShutdownScreen();
+
+// The 4000-byte cell buffer: cell (x, y) is the character byte at (y * 80 + x) * 2 followed by
+// its attribute (foreground in bits 0-3, background in bits 4-6, blink in bit 7).
+unsigned char *TS_GetScreenData();
+
+// Renders the cells of the rectangle (clamped to the screen) and presents the whole picture.
+void TS_UpdateScreenArea(int x, int y, int w, int h);
+void TS_UpdateScreen();
+
+SDL_Window *TS_GetScreenWindow();
+
+// Called with the finished picture just before each present, while its pixels can still be read
+// back (SDL_RenderReadPixels); tests use it. A null hook removes it.
+using TS_PresentHook = void (*)(SDL_Renderer *renderer, void *user_data);
+void TS_SetPresentHook(TS_PresentHook hook, void *user_data);
+
+// The font in use while the screen is open (never the placeholder), null while it is closed.
+const TS_Font *TS_GetScreenFont();
+
+// The window's pixel size as it was created; the mouse mapping measures cells against it.
+void TS_GetScreenPixelSize(int *width, int *height);
+
+// The Unicode code point shown by each of the 256 cell characters (code page 437 with the
+// graphic forms of the control positions; 0 shows 0).
+extern const unsigned short TS_CodePage[256];
+
+// The lowest cell character that shows `code_point`, or -1 when none does.
+int TS_CodePointToCell(unsigned int code_point);
+
+// Writes the UTF-8 form of `code_point` (at most U+1FFFFF; nothing beyond) without a
+// terminator and returns the position after it.
+char *TS_EncodeUTF8(char *p, unsigned int code_point);
+
+// Reads one character at *ptr and moves *ptr past it; the terminator reads as 0 like any other
+// byte below 0x80. A malformed sequence gives 0 and leaves *ptr where it was.
+unsigned int TS_DecodeUTF8(const char **ptr);
+
+// Characters before the terminator or the first malformed sequence.
+unsigned int TS_UTF8Length(const char *s);
+
+// The position after the first n characters, stopping early at the terminator or at a
+// malformed sequence.
+const char *TS_UTF8Skip(const char *s, unsigned int n);

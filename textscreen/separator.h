@@ -1,0 +1,12 @@
+// A horizontal rule across the whole window, optionally with a title in it.
+#pragma once
+
+#include "textscreen/widget.h"
+
+struct TS_Separator;
+
+// The title is copied; with nullptr the separator is a bare rule.
+TS_Separator *TS_NewSeparator(const char *title);
+
+// Whether the widget is a separator (tables give separators a row of their own).
+bool TS_IsSeparator(const TS_Widget *widget);

@@ -1,0 +1,19 @@
+// Everything a program built on the text-screen toolkit needs: the screen, input, drawing, the
+// widget framework, tables, windows, the desktop and every control.
+#pragma once
+
+#include "textscreen/button.h"
+#include "textscreen/checkbox.h"
+#include "textscreen/conditional.h"
+#include "textscreen/desktop.h"
+#include "textscreen/draw.h"
+#include "textscreen/input.h"
+#include "textscreen/keys.h"
+#include "textscreen/label.h"
+#include "textscreen/radiobutton.h"
+#include "textscreen/screen.h"
+#include "textscreen/separator.h"
+#include "textscreen/strut.h"
+#include "textscreen/table.h"
+#include "textscreen/widget.h"
+#include "textscreen/window.h"
