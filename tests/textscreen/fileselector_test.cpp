@@ -1,0 +1,185 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/support/ts_harness.h"
+#include "textscreen/desktop.h"
+#include "textscreen/draw.h"
+#include "textscreen/fileselector.h"
+#include "textscreen/keys.h"
+#include "textscreen/screen.h"
+#include "textscreen/table.h"
+#include "textscreen/window.h"
+
+namespace {
+
+void CloseAllWindows() {
+    while (TS_Window *window = TS_GetActiveWindow()) {
+        TS_CloseWindow(window);
+    }
+}
+
+void DispatchAll() {
+    while (SDL_PollEvent(nullptr)) {
+        TS_DispatchEvents();
+    }
+}
+
+struct SignalCounter {
+    int count = 0;
+    SignalCounter(TS_Widget *widget, const char *name) {
+        TS_SignalConnect(
+            widget, name,
+            [](TS_Widget *, void *self) { ++static_cast<SignalCounter *>(self)->count; }, this);
+    }
+};
+
+struct StringVar {
+    char *value;
+    explicit StringVar(const char *text) : value(strdup(text)) {}
+    ~StringVar() { std::free(value); }
+    StringVar(const StringVar &) = delete;
+    StringVar &operator=(const StringVar &) = delete;
+    std::string str() const { return value ? value : "(null)"; }
+};
+
+struct Loose {
+    TS_Widget *widget;
+    explicit Loose(TS_FileSelector *selector) : widget(TS_WIDGET(selector)) {}
+    ~Loose() { TS_DestroyWidget(widget); }
+    Loose(const Loose &) = delete;
+    Loose &operator=(const Loose &) = delete;
+};
+
+const char *const cfg_extensions[] = {"cfg", nullptr};
+
+class FileSelectorTest : public TsScreenTest {
+  protected:
+    void TearDown() override {
+        CloseAllWindows();
+        TsScreenTest::TearDown();
+    }
+};
+
+TEST_F(FileSelectorTest, KeepsWhatTheCallerGave) {
+    EXPECT_STREQ(TS_DIRECTORY[0], "__directory__");
+    EXPECT_EQ(TS_DIRECTORY[1], nullptr);
+
+    StringVar path("");
+    const char *prompt = "Select a WAD file";
+    Loose owner(TS_NewFileSelector(&path.value, 34, prompt, TS_DIRECTORY));
+    auto *selector = reinterpret_cast<TS_FileSelector *>(owner.widget);
+    EXPECT_EQ(selector->prompt, prompt);
+    EXPECT_EQ(selector->extensions, TS_DIRECTORY);
+    EXPECT_EQ(TS_WIDGET(selector->inputbox)->parent, owner.widget);
+    EXPECT_EQ(TS_SelectableWidget(owner.widget), 1);
+}
+
+TEST_F(FileSelectorTest, SelectorOfWidth34ShowsMarkerAndThe32CellBox) {
+    const std::string path31 = "C:\\games\\vorn\\music\\packs\\a.cfg"; // 31 characters
+    ASSERT_EQ(path31.size(), 31u);
+    struct Case {
+        std::string path;
+        std::string row; // 34 cells and the one after
+    };
+    const Case cases[] = {
+        {"", "≡ " + std::string(32, ' ') + "#"},
+        {path31, "≡ " + path31 + " #"},
+        {path31 + "x", "≡ «" + path31.substr(2) + "x #"},
+        {"D:\\" + path31 + "\\long.cfg", "≡ «" + (path31 + "\\long.cfg").substr(10) + " #"},
+    };
+    for (const Case &c : cases) {
+        StringVar path(c.path.c_str());
+        Loose owner(TS_NewFileSelector(&path.value, 34, "Select", cfg_extensions));
+        auto *selector = reinterpret_cast<TS_FileSelector *>(owner.widget);
+        TS_CalcWidgetSize(owner.widget);
+        EXPECT_EQ(owner.widget->width, 34) << c.path;
+        EXPECT_EQ(owner.widget->height, 1) << c.path;
+
+        TsFillScreen('#', 0x00);
+        owner.widget->x = 3;
+        owner.widget->y = 4;
+        TS_BGColor(TS_COLOR_BLUE, 0);
+        TS_FGColor(TS_COLOR_BRIGHT_WHITE);
+        TS_DrawWidget(owner.widget);
+        EXPECT_EQ(TsScreenRow(4, 3, 35), c.row) << c.path;
+        EXPECT_EQ(TsCellChar(3, 4), 240) << "the marker is cell code 240";
+        EXPECT_EQ(TsCellAttr(3, 4), 0x1F) << "the marker in the window's colours";
+        EXPECT_EQ(TsCellAttr(4, 4), 0x1F);
+        EXPECT_EQ(TsCellAttr(5, 4), 0x0F) << "the box on black";
+        EXPECT_EQ(TsCellAttr(36, 4), 0x0F);
+
+        const TS_Widget *box = TS_WIDGET(selector->inputbox);
+        EXPECT_EQ(box->x, 5);
+        EXPECT_EQ(box->y, 4);
+        EXPECT_EQ(box->width, 32);
+    }
+}
+
+TEST_F(FileSelectorTest, EnterEditsAndTheCommitSignalsOnBoth) {
+    StringVar path("C:\\");
+    Loose owner(TS_NewFileSelector(&path.value, 20, "Select", cfg_extensions));
+    auto *selector = reinterpret_cast<TS_FileSelector *>(owner.widget);
+    SignalCounter selector_changed(owner.widget, "changed");
+    SignalCounter box_changed(TS_WIDGET(selector->inputbox), "changed");
+
+    EXPECT_EQ(TS_WidgetKeyPress(owner.widget, 'x'), 0) << "at rest a letter travels on";
+    EXPECT_EQ(TS_WidgetKeyPress(owner.widget, KEY_ENTER), 1);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    for (char c : std::string("a.cfg")) {
+        EXPECT_EQ(TS_WidgetKeyPress(owner.widget, c), 1);
+    }
+    EXPECT_EQ(TS_WidgetKeyPress(owner.widget, KEY_ENTER), 1);
+    EXPECT_EQ(path.str(), "C:\\a.cfg");
+    EXPECT_EQ(box_changed.count, 1);
+    EXPECT_EQ(selector_changed.count, 1);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    EXPECT_EQ(TS_WidgetKeyPress(owner.widget, KEY_BACKSP), 0);
+    EXPECT_EQ(path.str(), "") << "Backspace at rest empties the path";
+    EXPECT_EQ(selector_changed.count, 1);
+}
+
+TEST_F(FileSelectorTest, InAWindowClicksEditAndFocusReachesTheBox) {
+    StringVar first("");
+    StringVar second("E:\\patches");
+    TS_Window *window = TS_NewWindow("Paths");
+    TS_FileSelector *first_selector =
+        TS_NewFileSelector(&first.value, 24, "Select a file", cfg_extensions);
+    TS_FileSelector *second_selector =
+        TS_NewFileSelector(&second.value, 24, "Select a directory", TS_DIRECTORY);
+    TS_AddWidgets(window, first_selector, second_selector, nullptr);
+    SignalCounter first_changed(TS_WIDGET(first_selector), "changed");
+    TS_DrawDesktop();
+
+    const TS_Widget *a = TS_WIDGET(first_selector);
+    const TS_Widget *b = TS_WIDGET(second_selector);
+    ASSERT_EQ(a->has_focus, 1);
+    EXPECT_EQ(TS_WIDGET(first_selector->inputbox)->has_focus, 1);
+    EXPECT_EQ(TsCellAttr(a->x + 2, a->y) & 0x70, 0x70) << "the focused box is grey";
+
+    TsClickCell(b->x, b->y); // on the marker: still the selector
+    DispatchAll();
+    EXPECT_EQ(TS_WIDGET(first_selector->inputbox)->has_focus, 0);
+    EXPECT_EQ(TS_WIDGET(second_selector->inputbox)->has_focus, 1);
+    ASSERT_TRUE(SDL_IsTextInputActive()) << "the click started an edit";
+    TsPushText("\\");
+    TsPushText("g");
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    DispatchAll();
+    EXPECT_EQ(second.str(), "E:\\patches\\g");
+
+    TsClickCell(a->x + 10, a->y);
+    DispatchAll();
+    TsPushText("a");
+    DispatchAll();
+    TS_CloseWindow(window);
+    EXPECT_EQ(first.str(), "a") << "closing the window committed the edit";
+    EXPECT_EQ(first_changed.count, 1);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+} // namespace
