@@ -304,10 +304,13 @@ void SetVariable(ConfigVariable &variable, const char *text) {
     case DEFAULT_INT_HEX:
         *static_cast<int *>(variable.location) = ParseInt(text);
         break;
-    case DEFAULT_STRING:
-        // The previous string is not freed: defaults may be string literals.
-        *static_cast<char **>(variable.location) = M_DupString(text);
-        break;
+    case DEFAULT_STRING: {
+        // The variable owns its string: every bound string holds a heap string or null.
+        char **location = static_cast<char **>(variable.location);
+        char *replacement = M_DupString(text);
+        free(*location);
+        *location = replacement;
+    } break;
     case DEFAULT_FLOAT:
         *static_cast<float *>(variable.location) = static_cast<float>(strtod(text, nullptr));
         break;
@@ -403,12 +406,16 @@ bool WriteVariable(FILE *file, const ConfigVariable &variable) {
 
 // Writes the new contents beside the file and moves them over it only when every byte is out,
 // so a failed save (full disk, no permission) never leaves a truncated configuration behind.
-bool SaveCollection(const ConfigCollection &collection, const std::string &path) {
+// The file beside it is always made afresh and the move replaces a link at the path rather than
+// writing through it; `private_to_user` keeps the copies of a test run, which lie in a shared
+// temporary directory, from being read by others.
+bool SaveCollection(const ConfigCollection &collection, const std::string &path,
+                    bool private_to_user) {
     if (path.empty()) {
         return false;
     }
     std::string temp_path = path + ".tmp";
-    FILE *file = fopen(temp_path.c_str(), "w");
+    FILE *file = PL_CreateFileExclusive(temp_path.c_str(), private_to_user);
     if (file == nullptr) {
         return false;
     }
@@ -504,13 +511,13 @@ void M_LoadConfigFiles() {
 }
 
 void M_SaveConfigFiles() {
-    SaveCollection(main_collection, main_collection.path);
-    SaveCollection(extra_collection, extra_collection.path);
+    SaveCollection(main_collection, main_collection.path, false);
+    SaveCollection(extra_collection, extra_collection.path, false);
 }
 
 void M_SaveConfigFilesTo(const char *main_path, const char *extra_path) {
-    SaveCollection(main_collection, main_path);
-    SaveCollection(extra_collection, extra_path);
+    SaveCollection(main_collection, main_path, true);
+    SaveCollection(extra_collection, extra_path, true);
 }
 
 char *M_GetSaveDirectory() {

@@ -1,11 +1,13 @@
 // Process entry. On Windows SDL2's main-function glue calls this with UTF-8 words taken from the
 // wide command line; elsewhere it is the process entry itself.
 #include "foundation/args.h"
+#include "setup/shell.h"
 
 #include <SDL.h>
 
 int main(int argc, char **argv) {
     M_SetArgs(argc, argv);
     M_ExpandResponseFiles();
+    RunSetup();
     return 0;
 }

@@ -2,6 +2,7 @@
 // (win32.cpp) and a POSIX one (posix.cpp); CMake builds exactly one of them.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -44,3 +45,10 @@ bool PL_ScreenDpi(int *dpi);
 // Moves the file `from` over `to` in one step, replacing a file already there; false when the
 // system refused, and then both files are as they were.
 bool PL_ReplaceFile(const char *from, const char *to);
+
+// Creates `path` as a new, empty file for writing (text mode) and opens it. Whatever stood at
+// the path before (a file, or a link, which is removed and never followed) is replaced by a
+// file of our own; when anything else still holds the name when the file is made, it fails.
+// `private_to_user` makes the file readable and writable by the user alone where the system has
+// such permissions. Null when the file cannot be created.
+FILE *PL_CreateFileExclusive(const char *path, bool private_to_user);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,4 +89,23 @@ bool PL_ScreenDpi(int *dpi) {
 
 bool PL_ReplaceFile(const char *from, const char *to) {
     return std::rename(from, to) == 0;
+}
+
+FILE *PL_CreateFileExclusive(const char *path, bool private_to_user) {
+    // Removing first and then insisting on a new file means nobody else's file or link at this
+    // name is ever written through; a name taken again in between makes the open fail.
+    if (unlink(path) != 0 && errno != ENOENT) {
+        return nullptr;
+    }
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  private_to_user ? 0600 : 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "w");
+    if (file == nullptr) {
+        close(fd);
+        unlink(path);
+    }
+    return file;
 }

@@ -2,9 +2,12 @@
 #include "platform/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <vector>
 
 namespace {
@@ -116,4 +119,28 @@ bool PL_ScreenDpi(int *dpi) {
 bool PL_ReplaceFile(const char *from, const char *to) {
     // rename() refuses to replace an existing file on Windows.
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+FILE *PL_CreateFileExclusive(const char *path, bool) {
+    // The user's own files already carry the user's permissions from the directory they are
+    // in, so there is nothing to narrow here. DeleteFileA removes a link itself, and CREATE_NEW
+    // refuses any name that was taken again in between.
+    DeleteFileA(path);
+    HANDLE handle =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        DeleteFileA(path);
+        return nullptr;
+    }
+    FILE *file = _fdopen(fd, "w");
+    if (file == nullptr) {
+        _close(fd);
+        DeleteFileA(path);
+    }
+    return file;
 }

@@ -632,6 +632,35 @@ TEST_F(ConfigFileTest, SaveToOtherPathsKeepsTheDecidedPaths) {
     EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
 }
 
+TEST_F(ConfigFileTest, SaveToOtherPathsReplacesLinksAndKeepsTheCopiesPrivate) {
+    int sensitivity = 0;
+    int port = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("opl_io_port", &port);
+    Load("mouse_sensitivity 5\n", "opl_io_port 0x388\n");
+
+    // Someone else's links at both names a test run writes: the copy itself and the file
+    // beside it that is written first.
+    const std::string victim = dir.Write("victim", "not yours\n");
+    const std::string victim_tmp = dir.Write("victim-tmp", "not yours either\n");
+    fs::create_symlink(victim, dir.File("tmp.cfg"));
+    fs::create_symlink(victim_tmp, dir.File("extratmp.cfg.tmp"));
+
+    M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str());
+    EXPECT_EQ(ReadFileBytes(victim), "not yours\n");
+    EXPECT_EQ(ReadFileBytes(victim_tmp), "not yours either\n");
+    for (const char *name : {"tmp.cfg", "extratmp.cfg"}) {
+        const fs::path copy = dir.File(name);
+        EXPECT_FALSE(fs::is_symlink(copy)) << name;
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             5\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
+    EXPECT_FALSE(FileExists(dir.File("extratmp.cfg.tmp")));
+}
+
 TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFileAndNoPartialFile) {
     int sensitivity = 0;
     M_BindConfigInt("mouse_sensitivity", &sensitivity);

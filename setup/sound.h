@@ -1,0 +1,31 @@
+// The sound settings: devices for effects and music and the options that belong to them.
+#pragma once
+
+extern int snd_sfxdevice;
+extern int snd_musicdevice;
+extern int snd_channels;
+extern int snd_samplerate;
+extern int sfx_volume;
+extern int music_volume;
+extern int use_libsamplerate;
+extern float libsamplerate_scale;
+extern int gus_ram_kb;
+extern char *gus_patch_path;
+extern char *music_pack_path;
+extern char *timidity_cfg_path;
+extern int snd_sbport, snd_sbirq, snd_sbdma, snd_mport;
+extern int snd_maxslicetime_ms;
+extern char *snd_musiccmd;
+extern char *snd_dmxoption;
+extern int snd_cachesize;
+extern int opl_io_port;
+extern int snd_pitchshift;
+extern int voice_volume; // Tolvar
+extern int show_talk;    // Tolvar
+
+// Binds the sound entries of both files and sets the selected family's defaults (pitch shifting,
+// volumes, empty paths). Run last by BindGameVariables, before the files are read.
+void BindSoundVariables();
+
+// Puts every sound variable back to its program-start default. For a fresh start (tests).
+void ResetSoundVariables();

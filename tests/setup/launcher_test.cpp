@@ -1,0 +1,333 @@
+#include "setup/launcher.h"
+
+#include "config/config.h"
+#include "config/controls.h"
+#include "foundation/args.h"
+#include "platform/platform.h"
+#include "setup/game_select.h"
+#include "setup/mouse.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_game/fake_game_record.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ts_harness.h"
+#include "textscreen/textscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or removes an environment variable for one scope and puts the old value back after it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char *name, const char *value) : name_(name) {
+        if (const char *old = getenv(name)) {
+            old_ = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+    void Set(const char *value) const {
+        if (value != nullptr) {
+            setenv(name_.c_str(), value, 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Holds an argument list for one test and restores the previous one after it.
+class ArgList {
+  public:
+    ArgList() : old_argc_(qv_argc), old_argv_(qv_argv) {}
+    ~ArgList() { M_SetArgs(old_argc_, old_argv_); }
+
+    void Set(std::initializer_list<std::string> args) {
+        words_.assign(args.begin(), args.end());
+        pointers_.clear();
+        for (std::string &word : words_) {
+            pointers_.push_back(word.data());
+        }
+        pointers_.push_back(nullptr);
+        M_SetArgs(static_cast<int>(words_.size()), pointers_.data());
+    }
+
+  private:
+    int old_argc_;
+    char **old_argv_;
+    std::vector<std::string> words_;
+    std::vector<char *> pointers_;
+};
+
+std::vector<std::string> Listing(const std::string &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const GameFamily &Family(GameMission mission) {
+    for (const GameFamily &family : game_families) {
+        if (family.mission == mission) {
+            return family;
+        }
+    }
+    throw std::logic_error("no such family");
+}
+
+// The setup's games are copies of the fake game beside the test binary; TEMP is a directory of
+// the test's own and the fake game records what it saw in another.
+class LauncherTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetGameSelection();
+        M_ResetConfigBindings();
+        args.Set({"quillaven-setup", "-nogui"});
+        ApplyGame(&Family(MISSION_VORN));
+    }
+    void TearDown() override {
+        ResetGameSelection();
+        M_ResetConfigBindings();
+    }
+
+    std::string GameDirectory() const { return fs::path(QV_FAKE_GAME_PATH).parent_path(); }
+
+    // The run the fake game recorded; fails the test when it did not run.
+    FakeGameRun Recorded() const {
+        FakeGameRun run;
+        EXPECT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
+        return run;
+    }
+
+    ArgList args;
+    TempDir temp;
+    TempDir records;
+    TempDir config; // made before TEMP is set, which the standard library's temp dir follows
+    const std::string record_path = records.File("run");
+    ScopedEnv temp_env{"TEMP", temp.path().c_str()};
+    ScopedEnv record_env{FAKE_GAME_RECORD_ENV, record_path.c_str()};
+    ScopedEnv exit_env{FAKE_GAME_EXIT_ENV, nullptr};
+};
+
+TEST_F(LauncherTest, TempFilePathJoinsTempOrTheWorkingDirectory) {
+    struct Case {
+        const char *temp;
+        const char *name;
+        std::string expected;
+    };
+    const std::string sep = PL_DIR_SEPARATOR_STR;
+    const Case cases[] = {
+        {"/var/tmp", "quillave.rsp", "/var/tmp" + sep + "quillave.rsp"},
+        {"C:\\Temp dir", "tmp.cfg", "C:\\Temp dir" + sep + "tmp.cfg"},
+        {"", "extratmp.cfg", sep + "extratmp.cfg"},
+        {nullptr, "quillave.rsp", "." + sep + "quillave.rsp"},
+    };
+    for (const Case &c : cases) {
+        temp_env.Set(c.temp);
+        char *path = TempFilePath(c.name);
+        EXPECT_EQ(path, c.expected) << "TEMP=" << (c.temp ? c.temp : "(unset)") << " " << c.name;
+        free(path);
+    }
+}
+
+TEST_F(LauncherTest, GameGetsTheResponseFileOfPassedThroughArguments) {
+    args.Set({"quillaven-setup", "-game", "vorn", "-file", "/games/my maps/e1.wad", "", "tab\there",
+              "say \"hi\"", "bare\"quote", "-warp", "1"});
+    exit_env.Set("7");
+
+    ResponseFile *response_file = NewResponseFile();
+    AddResponseLine(response_file, "-skill %d", 3);
+    AddPassThroughArgs(response_file);
+    EXPECT_EQ(RunGame(response_file), 7);
+
+    const std::string response_path = temp.File("quillave.rsp");
+    FakeGameRun run = Recorded();
+    EXPECT_EQ(run.args,
+              (std::vector<std::string>{GameDirectory() + "/quillaven-vorn", "@" + response_path}));
+    EXPECT_EQ(run.response_bytes, "-skill 3\n"
+                                  "-game\n"
+                                  "vorn\n"
+                                  "-file\n"
+                                  "\"/games/my maps/e1.wad\"\n"
+                                  "\n"
+                                  "\"tab\there\"\n"
+                                  "\"say \"hi\"\"\n"
+                                  "bare\"quote\n"
+                                  "-warp\n"
+                                  "1\n");
+    EXPECT_EQ(run.response_mode, 0600);
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{}) << "deleted after the run";
+}
+
+TEST_F(LauncherTest, ResponseFileReplacesWhateverHeldItsName) {
+    const std::string victim = records.Write("victim", "someone else's file\n");
+    fs::create_symlink(victim, temp.File("quillave.rsp"));
+
+    ResponseFile *response_file = NewResponseFile();
+    AddResponseLine(response_file, "-one");
+    RunGame(response_file);
+    EXPECT_EQ(ReadFileBytes(victim), "someone else's file\n");
+    EXPECT_EQ(Recorded().response_bytes, "-one\n");
+
+    // A stale response file of a longer earlier run leaves nothing behind either.
+    temp.Write("quillave.rsp", "-old\n-lines\n-here\n");
+    response_file = NewResponseFile();
+    AddResponseLine(response_file, "-two");
+    RunGame(response_file);
+    FakeGameRun run = Recorded();
+    EXPECT_EQ(run.response_bytes, "-two\n");
+    EXPECT_EQ(run.response_mode, 0600);
+}
+
+TEST_F(LauncherTest, GameThatCannotStartGivesMinusOneAndTheFileIsStillDeleted) {
+    // No copy of the fake game stands in for the Tolvar game.
+    ApplyGame(&Family(MISSION_TOLVAR));
+    ResponseFile *response_file = NewResponseFile();
+    AddResponseLine(response_file, "-one");
+    EXPECT_EQ(RunGame(response_file), -1);
+    EXPECT_FALSE(FileExists(record_path));
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+}
+
+TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
+    temp_env.Set(nullptr);
+    const fs::path old_directory = fs::current_path();
+    fs::current_path(temp.path());
+    ResponseFile *response_file = NewResponseFile();
+    AddResponseLine(response_file, "-one");
+    RunGame(response_file);
+    fs::current_path(old_directory);
+
+    FakeGameRun run = Recorded();
+    ASSERT_EQ(run.args.size(), 2u);
+    EXPECT_EQ(run.args[1], "@./quillave.rsp");
+    EXPECT_EQ(run.response_bytes, "-one\n");
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+}
+
+TEST_F(LauncherTest, ResponseFileThatCannotBeCreatedEndsTheProgram) {
+    temp_env.Set(temp.File("missing").c_str());
+    ChildResult result = RunInChild([] {
+        NewResponseFile();
+        printf("still running\n");
+    });
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.err, "Error opening response file\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// A test run from a control dialog: the screen is open and the configuration bound and loaded.
+class LauncherTestRunTest : public LauncherTest {
+  protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        ASSERT_TRUE(screen.ok());
+        ResetControlDefaults();
+        ResetMouseVariables();
+        main_path = config.Write("default.cfg", real_main);
+        extra_path = config.Write("quillaven-vorn.cfg", real_extra);
+        args.Set({"quillaven-setup", "-config", main_path, "-extraconfig", extra_path, "-nogui"});
+        M_BindConfigInt("mouse_sensitivity", &mouse_sensitivity);
+        M_BindConfigInt("key_up", &key_up);
+        M_BindConfigFloat("mouse_acceleration", &mouse_acceleration);
+        M_LoadConfigFiles();
+        dialog = TS_NewWindow("Keyboard configuration");
+    }
+    void TearDown() override {
+        while (TS_Window *window = TS_GetActiveWindow()) {
+            TS_CloseWindow(window);
+        }
+        ResetControlDefaults();
+        ResetMouseVariables();
+        LauncherTest::TearDown();
+    }
+
+    TsScreenGuard screen;
+    const std::string real_main = "mouse_sensitivity 5\nkey_up 72\n";
+    const std::string real_extra = "mouse_acceleration 1.5\n";
+    std::string main_path;
+    std::string extra_path;
+    TS_Window *dialog = nullptr;
+};
+
+TEST_F(LauncherTestRunTest, GameSeesTheCurrentSettingsInPrivateCopies) {
+    mouse_sensitivity = 9;
+    key_up = 'w';
+    exit_env.Set("1");
+    TestControls();
+
+    const std::string tmp = temp.File("tmp.cfg");
+    const std::string extratmp = temp.File("extratmp.cfg");
+    FakeGameRun run = Recorded();
+    EXPECT_EQ(run.args, (std::vector<std::string>{GameDirectory() + "/quillaven-vorn",
+                                                  "@" + temp.File("quillave.rsp")}));
+    // The setup's own arguments are not passed on in a test run.
+    EXPECT_EQ(run.response_bytes,
+              "-testcontrols\n-config \"" + tmp + "\"\n-extraconfig \"" + extratmp + "\"\n");
+    ASSERT_EQ(run.configs.size(), 2u);
+    EXPECT_EQ(run.configs[0].path, tmp);
+    EXPECT_EQ(run.configs[0].bytes, "mouse_sensitivity             9\n"
+                                    "key_up                        17\n");
+    EXPECT_EQ(run.configs[1].path, extratmp);
+    EXPECT_EQ(run.configs[1].bytes, "mouse_acceleration            1.500000\n");
+    for (const FakeGameConfig &copy : run.configs) {
+        EXPECT_EQ(copy.mode, 0600) << copy.path;
+    }
+
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(main_path), real_main);
+    EXPECT_EQ(ReadFileBytes(extra_path), real_extra);
+
+    // The message was on screen while the game ran, and is gone again.
+    std::vector<std::string> rows = TsScreenRows(0, 0, TS_SCREEN_W, TS_SCREEN_H);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string &row) {
+        return row.find("Starting Vorn to test the") != std::string::npos;
+    }));
+    EXPECT_EQ(TS_GetActiveWindow(), dialog);
+
+    // Later saves still go to the real files.
+    M_SaveConfigFiles();
+    EXPECT_EQ(ReadFileBytes(main_path), "mouse_sensitivity             9\n"
+                                        "key_up                        17\n");
+}
+
+TEST_F(LauncherTestRunTest, CopiesAreDeletedWhenTheGameCannotStart) {
+    ApplyGame(&Family(MISSION_TOLVAR));
+    TestControls();
+    EXPECT_FALSE(FileExists(record_path));
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(main_path), real_main);
+    EXPECT_EQ(TS_GetActiveWindow(), dialog);
+}
+
+TEST_F(LauncherTestRunTest, TestActionRunsTheTestOnT) {
+    TS_WindowAction *action = NewTestAction();
+    EXPECT_STREQ(action->label, "Test");
+    EXPECT_EQ(action->key, 't');
+    TS_SetWindowAction(dialog, TS_ACTION_CENTER, action);
+
+    EXPECT_EQ(TS_WindowKeyPress(dialog, 't'), 1);
+    FakeGameRun run = Recorded();
+    EXPECT_EQ(run.response_bytes.rfind("-testcontrols\n", 0), 0u) << run.response_bytes;
+    EXPECT_EQ(TS_GetActiveWindow(), dialog);
+}
+
+} // namespace

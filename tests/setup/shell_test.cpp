@@ -1,0 +1,535 @@
+#include "setup/shell.h"
+
+#include "config/config.h"
+#include "config/controls.h"
+#include "foundation/args.h"
+#include "game/iwad.h"
+#include "setup/compatibility.h"
+#include "setup/display.h"
+#include "setup/game_select.h"
+#include "setup/gamepad.h"
+#include "setup/icon.h"
+#include "setup/keyboard.h"
+#include "setup/mouse.h"
+#include "setup/multiplayer.h"
+#include "setup/sound.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_game/fake_game_record.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ts_harness.h"
+#include "textscreen/textscreen.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds an argument list for one test and restores the previous one after it.
+class ArgList {
+  public:
+    ArgList() : old_argc_(qv_argc), old_argv_(qv_argv) {}
+    ~ArgList() { M_SetArgs(old_argc_, old_argv_); }
+
+    void Set(const std::vector<std::string> &args) {
+        words_ = args;
+        pointers_.clear();
+        for (std::string &word : words_) {
+            pointers_.push_back(word.data());
+        }
+        pointers_.push_back(nullptr);
+        M_SetArgs(static_cast<int>(words_.size()), pointers_.data());
+    }
+
+  private:
+    int old_argc_;
+    char **old_argv_;
+    std::vector<std::string> words_;
+    std::vector<char *> pointers_;
+};
+
+// Sets or removes an environment variable for one scope and puts the old value back after it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char *name, const char *value) : name_(name) {
+        if (const char *old = getenv(name)) {
+            old_ = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+    void Set(const char *value) const {
+        if (value != nullptr) {
+            setenv(name_.c_str(), value, 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Every piece of program state a start-up binds, loads or changes, back to its start.
+void ResetSetupState() {
+    M_ResetConfigBindings();
+    ResetControlDefaults();
+    ResetGameSelection();
+    ResetDisplayVariables();
+    ResetCompatibilityVariables();
+    ResetKeyboardVariables();
+    ResetMouseVariables();
+    ResetSoundVariables();
+    ResetGamepadVariables();
+    ResetMultiplayerVariables();
+    ResetMainMenuKeySequence();
+}
+
+void CloseAllWindows() {
+    while (TS_Window *window = TS_GetActiveWindow()) {
+        TS_CloseWindow(window);
+    }
+}
+
+std::vector<std::string> ScreenText() {
+    return TsScreenRows(0, 0, TS_SCREEN_W, TS_SCREEN_H);
+}
+
+// The first row that holds `text`, or -1.
+int FindRow(const std::string &text) {
+    std::vector<std::string> rows = ScreenText();
+    for (size_t y = 0; y < rows.size(); ++y) {
+        if (rows[y].find(text) != std::string::npos) {
+            return static_cast<int>(y);
+        }
+    }
+    return -1;
+}
+
+std::string ScreenDump() {
+    std::string dump;
+    for (const std::string &row : ScreenText()) {
+        dump += row + "\n";
+    }
+    return dump;
+}
+
+const std::vector<SDL_Scancode> hidden_keys = {
+    SDL_SCANCODE_UP,   SDL_SCANCODE_UP,    SDL_SCANCODE_DOWN,  SDL_SCANCODE_DOWN,
+    SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,  SDL_SCANCODE_RIGHT,
+    SDL_SCANCODE_B,    SDL_SCANCODE_A,     SDL_SCANCODE_RETURN};
+
+const std::vector<int> hidden_codes = {KEY_UP,   KEY_UP,    KEY_DOWN, KEY_DOWN, KEY_LEFT, KEY_RIGHT,
+                                       KEY_LEFT, KEY_RIGHT, 'b',      'a',      KEY_ENTER};
+
+void PushKeys(const std::vector<SDL_Scancode> &keys) {
+    for (SDL_Scancode key : keys) {
+        TsPushScancode(key);
+    }
+}
+
+// The control variables of the alternative layout and their values.
+struct Assignment {
+    const char *entry;
+    int *variable;
+    int value;
+};
+
+const std::vector<Assignment> &AlternativeLayout() {
+    static const std::vector<Assignment> assignments = {
+        {"key_up", &key_up, 'w'},
+        {"key_down", &key_down, 's'},
+        {"key_strafeleft", &key_strafeleft, 'a'},
+        {"key_straferight", &key_straferight, 'd'},
+        {"key_jump", &key_jump, '/'},
+        {"key_lookup", &key_lookup, KEY_PGUP},
+        {"key_lookdown", &key_lookdown, KEY_PGDN},
+        {"key_lookcenter", &key_lookcenter, KEY_HOME},
+        {"key_flyup", &key_flyup, KEY_INS},
+        {"key_flydown", &key_flydown, KEY_DEL},
+        {"key_flycenter", &key_flycenter, KEY_END},
+        {"key_prevweapon", &key_prevweapon, ','},
+        {"key_nextweapon", &key_nextweapon, '.'},
+        {"key_invleft", &key_invleft, '['},
+        {"key_invright", &key_invright, ']'},
+        {"key_message_refresh", &key_message_refresh, '\''},
+        {"key_mission", &key_mission, 'i'},
+        {"key_invPop", &key_invPop, 'o'},
+        {"key_invKey", &key_invKey, 'p'},
+        {"key_multi_msgplayer1", &key_multi_msgplayer[0], 'g'},
+        {"key_multi_msgplayer2", &key_multi_msgplayer[1], 'h'},
+        {"key_multi_msgplayer3", &key_multi_msgplayer[2], 'j'},
+        {"key_multi_msgplayer4", &key_multi_msgplayer[3], 'k'},
+        {"key_multi_msgplayer5", &key_multi_msgplayer[4], 'v'},
+        {"key_multi_msgplayer6", &key_multi_msgplayer[5], 'b'},
+        {"key_multi_msgplayer7", &key_multi_msgplayer[6], 'n'},
+        {"key_multi_msgplayer8", &key_multi_msgplayer[7], 'm'},
+        {"mouseb_prevweapon", &mouseb_prevweapon, 4},
+        {"mouseb_nextweapon", &mouseb_nextweapon, 3},
+        {"snd_musicdevice", &snd_musicdevice, 3},
+        {"joyb_speed", &joyb_speed, 29},
+        {"vanilla_savegame_limit", &vanilla_savegame_limit, 0},
+        {"vanilla_demo_limit", &vanilla_demo_limit, 0},
+        {"vanilla_keyboard_mapping", &vanilla_keyboard_mapping, 0},
+        {"graphical_startup", &graphical_startup, 0},
+        {"show_envorn", &show_envorn, 0},
+        {"dclick_use", &dclick_use, 0},
+        {"novert", &novert, 1},
+        {"png_screenshots", &png_screenshots, 1},
+    };
+    return assignments;
+}
+
+// A start-up in this process with the screen open; the configuration files live in a directory
+// of the test's own.
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetSetupState();
+        ASSERT_TRUE(screen.ok());
+    }
+    void TearDown() override {
+        CloseAllWindows();
+        ResetSetupState();
+    }
+
+    // Runs the game selection for `game`, which continues with StartSetupForGame.
+    void StartFor(const char *game) {
+        args.Set({"quillaven-setup", "-game", game, "-config", config.File("main.cfg"),
+                  "-extraconfig", config.File("extra.cfg"), "-nogui"});
+        SelectGame(StartSetupForGame);
+        TS_DrawDesktop();
+    }
+
+    TsScreenGuard screen;
+    ArgList args;
+    TempDir config;
+};
+
+TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
+    struct Case {
+        const char *game;
+        const char *title;
+        const char *launch;
+    };
+    const Case cases[] = {
+        {"vorn", "Quillaven Vorn Setup ver 3.0.0-beta1", "Save parameters and launch VORN"},
+        {"umbrane", "Quillaven Umbrane Setup ver 3.0.0-beta1",
+         "Save parameters and launch Umbrane"},
+        {"runak", "Quillaven Runak Setup ver 3.0.0-beta1", "Save parameters and launch Runak"},
+        {"tolvar", "Quillaven Tolvar Setup ver 3.0.0-beta1", "Save parameters and launch TOLVAR!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.game);
+        CloseAllWindows();
+        ResetSetupState();
+        StartFor(c.game);
+
+        TS_Window *menu = TS_GetActiveWindow();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_STREQ(menu->title, "Main Menu");
+        ASSERT_NE(menu->help_url, nullptr);
+        EXPECT_TRUE(std::string(menu->help_url).ends_with("setup")) << menu->help_url;
+        EXPECT_EQ(TsScreenRow(0).find(c.title), 1u) << TsScreenRow(0);
+
+        const int display = FindRow("Configure Display");
+        ASSERT_GT(display, 0) << ScreenDump();
+        EXPECT_EQ(FindRow("Compatibility"), display + 1) << ScreenDump();
+        EXPECT_EQ(FindRow(c.launch), display + 2) << ScreenDump();
+        EXPECT_EQ(FindRow("Multiplayer Configuration"), display + 4) << ScreenDump();
+        EXPECT_EQ(FindRow("ESC=Quit"), display + 6) << ScreenDump();
+        // Only buttons whose dialogs exist, and no level warp yet.
+        EXPECT_EQ(FindRow("Configure Sound"), -1);
+        EXPECT_EQ(FindRow("Warp"), -1);
+    }
+
+    // A mission of no family's own gets the general label.
+    CloseAllWindows();
+    selected_mission = MISSION_VORN2;
+    OpenMainMenu();
+    TS_DrawDesktop();
+    EXPECT_GT(FindRow("Save parameters and launch game"), 0) << ScreenDump();
+}
+
+TEST_F(ShellTest, HiddenSequenceSwitchesToTheAlternativeLayout) {
+    StartFor("vorn");
+    TS_Window *menu = TS_GetActiveWindow();
+
+    // From the last button the arrows of the sequence end on it again, so an Enter that got
+    // through would open the multiplayer dialog rather than launch.
+    PushKeys({SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN});
+    TS_DispatchEvents();
+    TS_DrawDesktop();
+    const int multiplayer_row = FindRow("Multiplayer Configuration");
+    ASSERT_NE(TS_GetSelectedWidget(&menu->table), nullptr);
+    ASSERT_EQ(TS_GetSelectedWidget(&menu->table)->y, multiplayer_row);
+
+    PushKeys(hidden_keys);
+    TS_DispatchEvents();
+    for (const Assignment &a : AlternativeLayout()) {
+        EXPECT_EQ(*a.variable, a.value) << a.entry;
+    }
+    EXPECT_STREQ(snd_dmxoption, "-opl3 -reverse");
+
+    TS_Window *message = TS_GetActiveWindow();
+    ASSERT_NE(message, menu);
+    EXPECT_EQ(message->title, nullptr);
+    TS_DrawDesktop();
+    const int smile_row = FindRow("    \u263a    ");
+    ASSERT_GT(smile_row, 0) << ScreenDump();
+    const int smile_x = static_cast<int>(TS_UTF8Length(
+        TsScreenRow(smile_row).substr(0, TsScreenRow(smile_row).find("\u263a")).c_str()));
+    EXPECT_EQ(TsCellChar(smile_x, smile_row), 1);
+    EXPECT_EQ(TS_GetSelectedWidget(&menu->table)->y, multiplayer_row);
+
+    TsPushScancode(SDL_SCANCODE_ESCAPE);
+    TS_DispatchEvents();
+    EXPECT_EQ(TS_GetActiveWindow(), menu);
+
+    // The sequence starts over after it was completed.
+    ResetControlDefaults();
+    PushKeys(hidden_keys);
+    TS_DispatchEvents();
+    EXPECT_EQ(key_up, 'w');
+    EXPECT_NE(TS_GetActiveWindow(), menu);
+}
+
+TEST_F(ShellTest, WrongKeyRestartsTheSequenceWithoutCountingAsItsStart) {
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        bool completes;
+    };
+    std::vector<int> after_wrong_key = {KEY_UP, KEY_UP, KEY_DOWN, 'x'};
+    after_wrong_key.insert(after_wrong_key.end(), hidden_codes.begin(), hidden_codes.end());
+    std::vector<int> after_extra_up = {KEY_UP, KEY_UP, KEY_UP};
+    after_extra_up.insert(after_extra_up.end(), hidden_codes.begin(), hidden_codes.end());
+    const Case cases[] = {
+        {"the whole sequence", hidden_codes, true},
+        {"the whole sequence after a wrong key", after_wrong_key, true},
+        {"the whole sequence after an extra up", after_extra_up, true},
+        {"the rest after a wrong key",
+         {KEY_UP, KEY_UP, KEY_DOWN, 'x', KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_LEFT, KEY_RIGHT, 'b',
+          'a', KEY_ENTER},
+         false},
+        {"a wrong up does not start anew",
+         {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_DOWN, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_LEFT,
+          KEY_RIGHT, 'b', 'a', KEY_ENTER},
+         false},
+        {"one key short", std::vector<int>(hidden_codes.begin(), hidden_codes.end() - 1), false},
+    };
+    StartFor("vorn");
+    TS_Window *menu = TS_GetActiveWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetControlDefaults();
+        ResetMainMenuKeySequence();
+        std::vector<bool> consumed;
+        for (int key : c.keys) {
+            consumed.push_back(MainMenuKeyListener(menu, key));
+        }
+        std::vector<bool> expected(c.keys.size(), false);
+        expected.back() = c.completes;
+        EXPECT_EQ(consumed, expected);
+        EXPECT_EQ(key_up, c.completes ? 'w' : KEY_UP);
+        EXPECT_EQ(TS_GetActiveWindow() != menu, c.completes);
+        while (TS_GetActiveWindow() != menu) {
+            TS_CloseWindow(TS_GetActiveWindow());
+        }
+    }
+}
+
+TEST_F(ShellTest, SequenceInAnotherWindowDoesNothingSpecial) {
+    StartFor("vorn");
+    TS_Window *other = TS_NewWindow("Other");
+    PushKeys(hidden_keys);
+    TS_DispatchEvents();
+    EXPECT_EQ(key_up, KEY_UP);
+    EXPECT_EQ(novert, 0);
+    EXPECT_EQ(TS_GetActiveWindow(), other);
+}
+
+TEST_F(ShellTest, EscapeOpensTheQuitPromptAndEscapeThereReturns) {
+    StartFor("vorn");
+    TS_Window *menu = TS_GetActiveWindow();
+    TsPushScancode(SDL_SCANCODE_ESCAPE);
+    TS_DispatchEvents();
+
+    TS_Window *prompt = TS_GetActiveWindow();
+    ASSERT_NE(prompt, menu);
+    EXPECT_EQ(prompt->title, nullptr);
+    EXPECT_EQ(prompt->actions[TS_ACTION_LEFT], nullptr);
+    EXPECT_EQ(prompt->actions[TS_ACTION_RIGHT], nullptr);
+    ASSERT_NE(prompt->actions[TS_ACTION_CENTER], nullptr);
+    EXPECT_STREQ(prompt->actions[TS_ACTION_CENTER]->label, "Abort");
+
+    TS_DrawDesktop();
+    const int label = FindRow("Exiting setup.");
+    ASSERT_GT(label, 0) << ScreenDump();
+    EXPECT_EQ(FindRow("Save settings?"), label + 1);
+    EXPECT_EQ(FindRow("  Yes  "), label + 2);
+    EXPECT_EQ(FindRow("  No   "), label + 3);
+    // Centred in a window at least 24 wide: the label's text starts right of the frame's edge.
+    const std::string row = TsScreenRow(label);
+    EXPECT_GT(row.find("Exiting"), row.find("\u2502") + 5) << row;
+
+    TsPushScancode(SDL_SCANCODE_ESCAPE);
+    TS_DispatchEvents();
+    EXPECT_EQ(TS_GetActiveWindow(), menu);
+    TS_DrawDesktop();
+    EXPECT_EQ(FindRow("Exiting setup."), -1);
+}
+
+TEST(ShellIcon, IsOpaqueInsideAndTransparentAtTheCorners) {
+    const uint32_t *pixels = SetupIconPixels();
+    const auto alpha = [&](int x, int y) { return pixels[y * SETUP_ICON_W + x] & 0xff; };
+    for (int corner : {0, SETUP_ICON_W - 1}) {
+        EXPECT_EQ(alpha(corner, 0), 0u);
+        EXPECT_EQ(alpha(corner, SETUP_ICON_H - 1), 0u);
+    }
+    EXPECT_EQ(alpha(SETUP_ICON_W / 2, SETUP_ICON_H / 2), 0xffu);
+    EXPECT_EQ(alpha(20, 64), 0xffu);
+}
+
+// Whole start-ups through RunSetup in a child process, typed at by the present hook; the child
+// ends through the quit prompt or the launch.
+class ShellStartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetSetupState(); }
+    void TearDown() override { ResetSetupState(); }
+
+    std::vector<std::string> Args(std::initializer_list<std::string> extra = {}) const {
+        std::vector<std::string> words = {"quillaven-setup", "-game",        "vorn",     "-config",
+                                          main_path,         "-extraconfig", extra_path, "-nogui"};
+        words.insert(words.end(), extra.begin(), extra.end());
+        return words;
+    }
+
+    ChildResult RunSetupInChild(const std::vector<std::string> &words,
+                                const std::vector<SDL_Scancode> &keys,
+                                const std::function<void()> &prepare = {}) {
+        return RunInChild([&] {
+            alarm(60); // a start-up that never ends is killed and fails the test
+            ArgList child_args;
+            child_args.Set(words);
+            static std::vector<SDL_Scancode> pending;
+            pending = keys;
+            // One key per picture, as a person types: a window opened by a key is drawn, and
+            // so has its selection, before the next key reaches it.
+            TS_SetPresentHook(
+                [](SDL_Renderer *, void *) {
+                    if (!pending.empty()) {
+                        TsPushScancode(pending.front());
+                        pending.erase(pending.begin());
+                    }
+                },
+                nullptr);
+            if (prepare) {
+                prepare();
+            }
+            RunSetup();
+            printf("main loop ended\n");
+        });
+    }
+
+    TempDir config;
+    const std::string main_path = config.File("default.cfg");
+    const std::string extra_path = config.File("quillaven-vorn.cfg");
+    const std::string old_main = "mouse_sensitivity 7\n";
+};
+
+TEST_F(ShellStartupTest, NoInTheQuitPromptWritesNothing) {
+    config.Write("default.cfg", old_main);
+    ChildResult result =
+        RunSetupInChild(Args(), {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(main_path), old_main);
+    EXPECT_FALSE(FileExists(extra_path));
+}
+
+TEST_F(ShellStartupTest, YesInTheQuitPromptWritesBothFiles) {
+    config.Write("default.cfg", old_main);
+    ChildResult result = RunSetupInChild(Args(), {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
+    EXPECT_NE(ReadFileBytes(extra_path).find("opl_io_port                   0x388\n"),
+              std::string::npos);
+}
+
+TEST_F(ShellStartupTest, HiddenSequenceIsSavedByYes) {
+    std::vector<SDL_Scancode> keys = hidden_keys;
+    // Close the message box, open the quit prompt, choose "Yes".
+    keys.insert(keys.end(), {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN});
+    ChildResult result = RunSetupInChild(Args(), keys);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+
+    const std::string main_file = ReadFileBytes(main_path);
+    const std::string extra_file = ReadFileBytes(extra_path);
+    for (const char *line :
+         {"key_up                        17\n", "key_down                      31\n",
+          "key_strafeleft                30\n", "key_straferight               32\n",
+          "snd_musicdevice               3\n", "joyb_speed                    29\n"}) {
+        EXPECT_NE(main_file.find(line), std::string::npos) << line << main_file;
+    }
+    for (const char *line :
+         {"snd_dmxoption                 \"-opl3 -reverse\"\n", "novert                        1\n",
+          "png_screenshots               1\n", "show_envorn                   0\n",
+          "vanilla_savegame_limit        0\n", "key_multi_msgplayer1          34\n",
+          "mouseb_prevweapon             4\n"}) {
+        EXPECT_NE(extra_file.find(line), std::string::npos) << line << extra_file;
+    }
+    // Vorn binds no jump key: it changed in memory but is not saved.
+    EXPECT_EQ(main_file.find("key_jump"), std::string::npos);
+}
+
+TEST_F(ShellStartupTest, LaunchSavesRunsTheGameAndEndsWhateverItReturns) {
+    config.Write("default.cfg", old_main);
+    TempDir temp;
+    TempDir records;
+    const std::string record_path = records.File("run");
+    ScopedEnv temp_env("TEMP", temp.path().c_str());
+    ScopedEnv record_env(FAKE_GAME_RECORD_ENV, record_path.c_str());
+    ScopedEnv exit_env(FAKE_GAME_EXIT_ENV, "3");
+
+    // Configure Display, Compatibility, then the launch button.
+    ChildResult result =
+        RunSetupInChild(Args({"-file", "my maps/e1.wad"}),
+                        {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
+
+    FakeGameRun run;
+    ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
+    ASSERT_EQ(run.args.size(), 2u);
+    EXPECT_EQ(run.args[1], "@" + temp.File("quillave.rsp"));
+    EXPECT_EQ(run.response_bytes, "-game\nvorn\n-config\n" + main_path + "\n-extraconfig\n" +
+                                      extra_path + "\n-nogui\n-file\n\"my maps/e1.wad\"\n");
+    EXPECT_EQ(ReadFileBytes(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
+    EXPECT_TRUE(FileExists(extra_path));
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(ShellStartupTest, ScreenThatCannotOpenEndsWithMinusOne) {
+    ChildResult result =
+        RunSetupInChild(Args(), {}, [] { setenv("SDL_VIDEODRIVER", "no-such-driver", 1); });
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.err, "Failed to initialize GUI\n");
+    EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
+}
+
+} // namespace

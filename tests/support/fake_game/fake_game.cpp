@@ -1,0 +1,93 @@
+// Stands in for a family's game executable in the launcher tests: records its arguments, the
+// response file it was given and the configuration files that file names, then exits with the
+// status the test asked for.
+#include "tests/support/fake_game/fake_game_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+bool ReadWholeFile(const std::string &path, std::string *bytes, int *mode) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    bytes->clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes->append(buffer, n);
+    }
+    struct stat info;
+    *mode = fstat(fileno(file), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+    fclose(file);
+    return true;
+}
+
+std::string Octal(int mode) {
+    char text[16];
+    snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode));
+    return text;
+}
+
+// A line "-config "path"" names a configuration file; the quotes are optional.
+void RecordConfigFiles(FILE *record, const std::string &response) {
+    size_t start = 0;
+    while (start < response.size()) {
+        size_t end = response.find('\n', start);
+        if (end == std::string::npos) {
+            end = response.size();
+        }
+        std::string line = response.substr(start, end - start);
+        start = end + 1;
+        for (const char *option : {"-config", "-extraconfig"}) {
+            const std::string prefix = std::string(option) + " ";
+            if (line.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            std::string path = line.substr(prefix.size());
+            if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+                path = path.substr(1, path.size() - 2);
+            }
+            WriteFakeGameField(record, "config_option", option);
+            WriteFakeGameField(record, "config_path", path);
+            std::string bytes;
+            int mode = -1;
+            if (ReadWholeFile(path, &bytes, &mode)) {
+                WriteFakeGameField(record, "config_bytes", bytes);
+                WriteFakeGameField(record, "config_mode", Octal(mode));
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *record_path = getenv(FAKE_GAME_RECORD_ENV);
+    if (record_path != nullptr) {
+        FILE *record = fopen(record_path, "wb");
+        if (record == nullptr) {
+            return 125;
+        }
+        for (int i = 0; i < argc; ++i) {
+            WriteFakeGameField(record, "arg", argv[i]);
+        }
+        if (argc > 1 && argv[1][0] == '@') {
+            std::string bytes;
+            int mode = -1;
+            if (ReadWholeFile(argv[1] + 1, &bytes, &mode)) {
+                WriteFakeGameField(record, "response", bytes);
+                WriteFakeGameField(record, "response_mode", Octal(mode));
+                RecordConfigFiles(record, bytes);
+            }
+        }
+        fclose(record);
+    }
+    const char *status = getenv(FAKE_GAME_EXIT_ENV);
+    return status != nullptr ? atoi(status) : 0;
+}

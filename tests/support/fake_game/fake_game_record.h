@@ -1,0 +1,76 @@
+// What the fake game program saw when the setup started it, and how the tests read it back.
+// The fake game writes its record to the file named by QV_FAKE_GAME_RECORD and ends with the
+// status given in QV_FAKE_GAME_EXIT (0 when unset).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+inline constexpr const char *FAKE_GAME_RECORD_ENV = "QV_FAKE_GAME_RECORD";
+inline constexpr const char *FAKE_GAME_EXIT_ENV = "QV_FAKE_GAME_EXIT";
+
+// A configuration file named in the response file, as it was while the game ran.
+struct FakeGameConfig {
+    std::string option; // "-config" or "-extraconfig"
+    std::string path;
+    bool exists = false;
+    std::string bytes;
+    int mode = -1; // permission bits
+};
+
+struct FakeGameRun {
+    std::vector<std::string> args; // the whole argument vector, element 0 included
+    bool has_response_file = false;
+    std::string response_bytes;
+    int response_mode = -1; // permission bits of the response file
+    std::vector<FakeGameConfig> configs;
+};
+
+// The record is a sequence of fields, each "<name> <length>\n" followed by that many bytes and
+// a newline, so that any bytes survive the trip.
+inline void WriteFakeGameField(FILE *file, const char *name, const std::string &bytes) {
+    fprintf(file, "%s %zu\n", name, bytes.size());
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fputc('\n', file);
+}
+
+// False when the file is missing or malformed.
+inline bool ReadFakeGameRecord(const std::string &path, FakeGameRun *run) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    *run = FakeGameRun{};
+    bool ok = true;
+    char name[64];
+    size_t length = 0;
+    while (ok && fscanf(file, "%63s %zu", name, &length) == 2) {
+        std::string bytes(length, '\0');
+        ok = fgetc(file) == '\n' && fread(bytes.data(), 1, length, file) == length &&
+             fgetc(file) == '\n';
+        const std::string field = name;
+        if (field == "arg") {
+            run->args.push_back(bytes);
+        } else if (field == "response") {
+            run->has_response_file = true;
+            run->response_bytes = bytes;
+        } else if (field == "response_mode") {
+            run->response_mode = std::stoi(bytes, nullptr, 8);
+        } else if (field == "config_option") {
+            run->configs.push_back({bytes, "", false, "", -1});
+        } else if (field == "config_path" && !run->configs.empty()) {
+            run->configs.back().path = bytes;
+        } else if (field == "config_bytes" && !run->configs.empty()) {
+            run->configs.back().exists = true;
+            run->configs.back().bytes = bytes;
+        } else if (field == "config_mode" && !run->configs.empty()) {
+            run->configs.back().mode = std::stoi(bytes, nullptr, 8);
+        } else {
+            ok = false;
+        }
+    }
+    ok = ok && feof(file);
+    fclose(file);
+    return ok;
+}
