@@ -2,6 +2,7 @@
 
 #include "config/controls.h"
 #include "foundation/args.h"
+#include "platform/platform.h"
 #include "tests/config/config_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -15,8 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -32,8 +36,8 @@ class ConfigFileTest : public ConfigStoreTest {
         M_LoadConfigFiles();
     }
 
-    std::string MainFile() const { return ReadFileBytes(dir.File("main.cfg")); }
-    std::string ExtraFile() const { return ReadFileBytes(dir.File("extra.cfg")); }
+    std::string MainFile() const { return ReadTextFile(dir.File("main.cfg")); }
+    std::string ExtraFile() const { return ReadTextFile(dir.File("extra.cfg")); }
 
     std::vector<std::string> DirectoryListing() const {
         std::vector<std::string> names;
@@ -610,7 +614,7 @@ TEST_F(ConfigFileTest, ResetForgetsBindingsAndScanCodesRead) {
 
     M_BindConfigInt("key_fire", &key);
     M_SaveConfigFilesTo(dir.File("again.cfg").c_str(), dir.File("again-extra.cfg").c_str());
-    EXPECT_EQ(ReadFileBytes(dir.File("again.cfg")), "key_fire                      12\n");
+    EXPECT_EQ(ReadTextFile(dir.File("again.cfg")), "key_fire                      12\n");
 }
 
 TEST_F(ConfigFileTest, SaveToOtherPathsKeepsTheDecidedPaths) {
@@ -622,17 +626,21 @@ TEST_F(ConfigFileTest, SaveToOtherPathsKeepsTheDecidedPaths) {
 
     sensitivity = 6;
     M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str());
-    EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
-    EXPECT_EQ(ReadFileBytes(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
-    EXPECT_EQ(MainFile(), "mouse_sensitivity 5\n");
+    EXPECT_EQ(ReadTextFile(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
+    EXPECT_EQ(ReadTextFile(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), "mouse_sensitivity 5\n");
 
     sensitivity = 7;
     M_SaveConfigFiles();
     EXPECT_EQ(MainFile(), "mouse_sensitivity             7\n");
-    EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
+    EXPECT_EQ(ReadTextFile(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
 }
 
 TEST_F(ConfigFileTest, SaveToOtherPathsReplacesLinksAndKeepsTheCopiesPrivate) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and files there have no "
+                    "permission bits for the user alone";
+#endif
     int sensitivity = 0;
     int port = 0;
     M_BindConfigInt("mouse_sensitivity", &sensitivity);
@@ -656,8 +664,8 @@ TEST_F(ConfigFileTest, SaveToOtherPathsReplacesLinksAndKeepsTheCopiesPrivate) {
                   fs::perms::owner_read | fs::perms::owner_write)
             << name;
     }
-    EXPECT_EQ(ReadFileBytes(dir.File("tmp.cfg")), "mouse_sensitivity             5\n");
-    EXPECT_EQ(ReadFileBytes(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
+    EXPECT_EQ(ReadTextFile(dir.File("tmp.cfg")), "mouse_sensitivity             5\n");
+    EXPECT_EQ(ReadTextFile(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
     EXPECT_FALSE(FileExists(dir.File("extratmp.cfg.tmp")));
 }
 
@@ -672,7 +680,7 @@ TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFileAndNoPartialFile) {
     fs::create_directory(dir.File("main.cfg.tmp"));
     dir.Write("main.cfg.tmp/keep", "x");
     M_SaveConfigFiles();
-    EXPECT_EQ(MainFile(), old_main);
+    EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), old_main);
     EXPECT_EQ(ReadFileBytes(dir.File("main.cfg.tmp/keep")), "x");
     fs::remove_all(dir.File("main.cfg.tmp"));
 
@@ -701,6 +709,9 @@ TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
     const std::string old_main = "mouse_sensitivity 5\n";
     Load(old_main);
 
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to stand in for a full disk";
+#else
     ChildResult result = RunInChild([] {
         // Writes past 40 bytes fail, as on a full disk.
         signal(SIGXFSZ, SIG_IGN);
@@ -709,8 +720,9 @@ TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
         M_SaveConfigFiles();
     });
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(MainFile(), old_main);
+    EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), old_main);
     EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+#endif
 }
 
 TEST_F(ConfigFileTest, PathsComeFromTheCommandLineOrTheGame) {
@@ -785,8 +797,8 @@ TEST_F(ConfigFileTest, SaveDirectoryComesFromTheCommandLine) {
             fprintf(stderr, "[%s]", directory);
             free(directory);
         });
-        EXPECT_EQ(result.out, "Save directory changed to " + saves + "/.\n");
-        EXPECT_EQ(result.err, "[" + saves + "/]");
+        EXPECT_EQ(result.out, "Save directory changed to " + saves + PL_DIR_SEPARATOR_STR + ".\n");
+        EXPECT_EQ(result.err, "[" + saves + PL_DIR_SEPARATOR_STR + "]");
         EXPECT_TRUE(fs::is_directory(saves));
     }
 }

@@ -251,8 +251,7 @@ TEST_F(ControlsTest, EachFamilyWritesItsOwnNamesForSharedSettings) {
         M_SetConfigFileNames(dir.File("main.cfg").c_str(), dir.File("extra.cfg").c_str());
         M_LoadConfigFiles();
         M_SaveConfigFiles();
-        std::string file =
-            ReadFileBytes(dir.File("main.cfg")) + ReadFileBytes(dir.File("extra.cfg"));
+        std::string file = ReadTextFile(dir.File("main.cfg")) + ReadTextFile(dir.File("extra.cfg"));
         for (const std::string &name : c.present) {
             EXPECT_NE(file.find("\n" + name + " "), std::string::npos) << name;
         }
@@ -361,7 +360,7 @@ TEST_F(ControlsTest, ControlKeyRoundTripsThroughItsScanCode) {
     EXPECT_EQ(key_fire, KEY_CTRL);
     EXPECT_EQ(key_use, 0);
     M_SaveConfigFiles();
-    std::string file = ReadFileBytes(dir.File("main.cfg"));
+    std::string file = ReadTextFile(dir.File("main.cfg"));
     EXPECT_NE(file.find("key_fire                      29\n"), std::string::npos) << file;
     EXPECT_NE(file.find("key_speed                     54\n"), std::string::npos) << file;
 }

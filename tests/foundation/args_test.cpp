@@ -219,6 +219,9 @@ TEST_F(ResponseFile, UnclosedQuoteIsFatal) {
 }
 
 TEST_F(ResponseFile, FileThatCannotBeReadInFullIsFatal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFO among its files to stand for one without a length";
+#else
     // A pipe has no length to seek to. Holding it open for writing lets the expansion open it
     // without waiting for a writer.
     std::string path = dir_.File("pipe.rsp");
@@ -233,6 +236,7 @@ TEST_F(ResponseFile, FileThatCannotBeReadInFullIsFatal) {
     });
     EXPECT_EQ(child.exit_status, 255);
     EXPECT_EQ(child.err, "Failed to read full contents of '" + path + "'\n\n");
+#endif
 }
 
 TEST_F(ResponseFile, ListHoldsAtMostNinetyNineArgumentsAndStaysTerminated) {

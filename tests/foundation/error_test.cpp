@@ -2,6 +2,7 @@
 
 #include "tests/foundation/arg_list.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 
 #include <gtest/gtest.h>
 

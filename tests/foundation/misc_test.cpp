@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -174,7 +175,13 @@ TEST(Misc, PathExistsForFilesAndDirectories) {
     TempDir dir;
     std::string file = dir.Write("vorn.cfg", "x");
     EXPECT_TRUE(M_PathExists(file.c_str()));
+#ifdef _WIN32
+    // The Windows C runtime fails to open a directory with EACCES, not EISDIR, so there a
+    // directory does not count.
+    EXPECT_FALSE(M_PathExists(dir.path().c_str()));
+#else
     EXPECT_TRUE(M_PathExists(dir.path().c_str()));
+#endif
     EXPECT_FALSE(M_PathExists(dir.File("missing.cfg").c_str()));
     EXPECT_FALSE(M_PathExists(dir.File("missing/x.cfg").c_str()));
     EXPECT_FALSE(M_PathExists(""));
@@ -204,12 +211,14 @@ TEST(Misc, CreateDirectoryMakesOneLevelAndIgnoresFailure) {
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
+#ifndef _WIN32
     EXPECT_EQ(
         info.st_mode & 0777, 0755u & ~[] {
             mode_t mask = umask(0);
             umask(mask);
             return mask;
         }());
+#endif
 
     M_CreateDirectory(path.c_str()); // exists already
     M_CreateDirectory("");
@@ -220,7 +229,7 @@ TEST(Misc, CreateDirectoryMakesOneLevelAndIgnoresFailure) {
 TEST(Misc, FindFileCaseTriesTheNameVariantsInOrder) {
     TempDir dir;
     const std::string sep = PL_DIR_SEPARATOR_STR;
-    ASSERT_EQ(mkdir(dir.File("Games").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("Games")));
     for (const char *name : {"RUNAK.wad", "vorn.wad", "UMBRANE.WAD", "Tolvar.wad", "Games/x.wad",
                              "README", ".Cfg", "A"}) {
         dir.Write(name, "");
@@ -244,14 +253,21 @@ TEST(Misc, FindFileCaseTriesTheNameVariantsInOrder) {
         {"rUNAK.wAD", "RUNAK.wad"},
         {"missing.wad", nullptr},
     };
+    // Where file names ignore letter case (Windows), the unchanged name already finds every
+    // file that exists in any case.
+    const bool names_ignore_case = FileExists(dir.path() + sep + "rUnAk.WaD");
     for (const Case &c : cases) {
         std::string asked = dir.path() + sep + c.asked;
+        const char *expected = c.found;
+        if (names_ignore_case) {
+            expected = std::string(c.asked) == "missing.wad" ? nullptr : c.asked;
+        }
         Owned found = Own(M_FindFileCase(asked.c_str()));
-        if (c.found == nullptr) {
+        if (expected == nullptr) {
             EXPECT_EQ(found.get(), nullptr) << c.asked << " found " << found.get();
         } else {
             ASSERT_NE(found.get(), nullptr) << c.asked;
-            EXPECT_EQ(std::string(found.get()), dir.path() + sep + c.found) << c.asked;
+            EXPECT_EQ(std::string(found.get()), dir.path() + sep + expected) << c.asked;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "game/iwad.h"
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

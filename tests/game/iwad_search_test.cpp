@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "foundation/misc.h"
 #include "platform/platform.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,13 @@ class IwadSearch : public testing::Test {
         return path.string();
     }
 
+    // True where the file system finds a file under any letter case of its name.
+    bool NamesIgnoreCase() {
+        TempDir probe;
+        probe.Write("probe", "");
+        return FileExists(probe.File("PROBE"));
+    }
+
     // FindIwadFile as a std::string; "<none>" when nothing was found.
     static std::string Find(const char *name) {
         char *found = FindIwadFile(name);
@@ -140,6 +148,11 @@ TEST_F(IwadSearch, EnvironmentEntriesFollowTheCurrentDirectory) {
     for (const Case &c : cases) {
         SCOPED_TRACE("VORNWADDIR=" + c.dir.value_or("<unset>") +
                      " VORNWADPATH=" + c.path.value_or("<unset>"));
+#ifdef _WIN32
+        if (c.dir == "" || c.path == "") {
+            continue; // Windows keeps no variable with an empty value
+        }
+#endif
         EnvVar dir("VORNWADDIR");
         EnvVar path("VORNWADPATH");
         if (c.dir) {
@@ -261,25 +274,27 @@ TEST_F(IwadSearch, ToleratesCommonLetterCasesOfFileNames) {
         std::string file = dir.Write(name, "IWAD");
         dir_var.Set(dir.path());
         ResetIwadSearchDirs();
-        EXPECT_EQ(Find("vorn2.wad"), file);
+        // Where file names ignore letter case (Windows), the name as asked is found at once.
+        EXPECT_EQ(Find("vorn2.wad"), NamesIgnoreCase() ? dir.File("vorn2.wad") : file);
     }
 }
 
 TEST_F(IwadSearch, EntryThatIsTheFullPathOfTheFileFindsIt) {
-    std::string file = MakeFile("full/vorn1.wad");
-    MakeFile("other/umbrane.wad");
+    std::string file = MakeFile("full" + sep + "vorn1.wad");
+    MakeFile("other" + sep + "umbrane.wad");
     const std::string entries[] = {
-        root.File("full/vorn1.wad"),
-        root.File("full/VORN1.WAD"),
-        root.File("full/Vorn1.Wad"),
+        root.File("full" + sep + "vorn1.wad"),
+        root.File("full" + sep + "VORN1.WAD"),
+        root.File("full" + sep + "Vorn1.Wad"),
     };
     for (const std::string &entry : entries) {
         SCOPED_TRACE(entry);
         // An entry naming another file is not taken for this one.
-        path_var.Set(root.File("other/umbrane.wad") + ";" + entry);
+        path_var.Set(root.File("other" + sep + "umbrane.wad") + ";" + entry);
         ResetIwadSearchDirs();
-        EXPECT_EQ(Find("vorn1.wad"), file);
-        EXPECT_EQ(Find("VORN1.WAD"), file);
+        // Where file names ignore letter case (Windows), the entry itself names the file.
+        EXPECT_EQ(Find("vorn1.wad"), NamesIgnoreCase() ? entry : file);
+        EXPECT_EQ(Find("VORN1.WAD"), NamesIgnoreCase() ? entry : file);
     }
     // As a directory entry a file path leads nowhere.
     EXPECT_EQ(Find("umbrane1.wad"), "<none>");

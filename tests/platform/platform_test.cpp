@@ -7,9 +7,23 @@
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
     std::string path = PL_ExecutablePath();
     ASSERT_FALSE(path.empty());
+#ifdef _WIN32
+    // A full path starts with its drive: "C:\".
+    ASSERT_GE(path.size(), 3u);
+    EXPECT_EQ(path.substr(1, 2), ":\\");
+#else
     EXPECT_EQ(path.front(), PL_DIR_SEPARATOR);
-    EXPECT_EQ(path.substr(path.rfind(PL_DIR_SEPARATOR) + 1), std::string("platform_tests"));
+#endif
+    EXPECT_EQ(path.substr(path.rfind(PL_DIR_SEPARATOR) + 1),
+              std::string("platform_tests") + PL_EXE_SUFFIX);
 }
+
+TEST(Platform, RunProgramThatCannotStartGivesMinusOne) {
+    TempDir dir;
+    EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x"), -1);
+}
+
+#ifndef _WIN32
 
 TEST(Platform, RunProgramPassesOneArgumentAndReturnsTheExitStatus) {
     TempDir dir;
@@ -19,12 +33,9 @@ TEST(Platform, RunProgramPassesOneArgumentAndReturnsTheExitStatus) {
     EXPECT_EQ(ReadFileBytes(dir.File("seen")), script);
 }
 
-TEST(Platform, RunProgramThatCannotStartGivesMinusOne) {
-    TempDir dir;
-    EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x"), -1);
-}
-
 TEST(Platform, PosixHasNoRegistryAndUtf8AsOemCodePage) {
     EXPECT_FALSE(PL_ReadRegistryString("Software\\Valve\\Steam", "InstallPath").has_value());
     EXPECT_EQ(PL_OemToUtf8("Sp\xc3\xa4ler"), "Sp\xc3\xa4ler");
 }
+
+#endif

@@ -24,6 +24,7 @@
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "textscreen/keys.h"
 
@@ -101,10 +102,10 @@ class SetupRun {
     }
 
     std::string MainFile(int family) const {
-        return ReadFileBytes(work_.File(game_families[family].config_file));
+        return ReadTextFile(work_.File(game_families[family].config_file));
     }
     std::string ExtraFile(int family) const {
-        return ReadFileBytes(work_.File(game_families[family].extra_config_file));
+        return ReadTextFile(work_.File(game_families[family].extra_config_file));
     }
 
   private:

@@ -14,6 +14,7 @@
 #include "setup/display.h"
 #include "setup/game_select.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
 

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "setup/game_select.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"

@@ -7,6 +7,7 @@
 #include "setup/game_select.h"
 #include "setup/mouse.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
@@ -108,7 +109,12 @@ class LauncherTest : public ::testing::Test {
         M_ResetConfigBindings();
     }
 
-    std::string GameDirectory() const { return fs::path(QV_FAKE_GAME_PATH).parent_path(); }
+    // The path the launcher gives the Vorn game: beside the running program, as the system names
+    // that program.
+    std::string VornGame() const {
+        const std::string self = PL_ExecutablePath();
+        return self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-vorn" + PL_EXE_SUFFIX;
+    }
 
     // The run the fake game recorded; fails the test when it did not run.
     FakeGameRun Recorded() const {
@@ -137,7 +143,9 @@ TEST_F(LauncherTest, TempFilePathJoinsTempOrTheWorkingDirectory) {
     const Case cases[] = {
         {"/var/tmp", "quillave.rsp", "/var/tmp" + sep + "quillave.rsp"},
         {"C:\\Temp dir", "tmp.cfg", "C:\\Temp dir" + sep + "tmp.cfg"},
+#ifndef _WIN32 // Windows keeps no variable with an empty value
         {"", "extratmp.cfg", sep + "extratmp.cfg"},
+#endif
         {nullptr, "quillave.rsp", "." + sep + "quillave.rsp"},
     };
     for (const Case &c : cases) {
@@ -160,24 +168,28 @@ TEST_F(LauncherTest, GameGetsTheResponseFileOfPassedThroughArguments) {
 
     const std::string response_path = temp.File("quillave.rsp");
     FakeGameRun run = Recorded();
-    EXPECT_EQ(run.args,
-              (std::vector<std::string>{GameDirectory() + "/quillaven-vorn", "@" + response_path}));
-    EXPECT_EQ(run.response_bytes, "-skill 3\n"
-                                  "-game\n"
-                                  "vorn\n"
-                                  "-file\n"
-                                  "\"/games/my maps/e1.wad\"\n"
-                                  "\n"
-                                  "\"tab\there\"\n"
-                                  "\"say \"hi\"\"\n"
-                                  "bare\"quote\n"
-                                  "-warp\n"
-                                  "1\n");
+    EXPECT_EQ(run.args, (std::vector<std::string>{VornGame(), "@" + response_path}));
+    EXPECT_EQ(TextFromFile(run.response_bytes), "-skill 3\n"
+                                                "-game\n"
+                                                "vorn\n"
+                                                "-file\n"
+                                                "\"/games/my maps/e1.wad\"\n"
+                                                "\n"
+                                                "\"tab\there\"\n"
+                                                "\"say \"hi\"\"\n"
+                                                "bare\"quote\n"
+                                                "-warp\n"
+                                                "1\n");
+#ifndef _WIN32 // no permission bits for the user alone
     EXPECT_EQ(run.response_mode, 0600);
+#endif
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{}) << "deleted after the run";
 }
 
 TEST_F(LauncherTest, ResponseFileReplacesWhateverHeldItsName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     const std::string victim = records.Write("victim", "someone else's file\n");
     fs::create_symlink(victim, temp.File("quillave.rsp"));
 
@@ -185,7 +197,7 @@ TEST_F(LauncherTest, ResponseFileReplacesWhateverHeldItsName) {
     AddResponseLine(response_file, "-one");
     RunGame(response_file);
     EXPECT_EQ(ReadFileBytes(victim), "someone else's file\n");
-    EXPECT_EQ(Recorded().response_bytes, "-one\n");
+    EXPECT_EQ(TextFromFile(Recorded().response_bytes), "-one\n");
 
     // A stale response file of a longer earlier run leaves nothing behind either.
     temp.Write("quillave.rsp", "-old\n-lines\n-here\n");
@@ -193,8 +205,10 @@ TEST_F(LauncherTest, ResponseFileReplacesWhateverHeldItsName) {
     AddResponseLine(response_file, "-two");
     RunGame(response_file);
     FakeGameRun run = Recorded();
-    EXPECT_EQ(run.response_bytes, "-two\n");
+    EXPECT_EQ(TextFromFile(run.response_bytes), "-two\n");
+#ifndef _WIN32 // no permission bits for the user alone
     EXPECT_EQ(run.response_mode, 0600);
+#endif
 }
 
 TEST_F(LauncherTest, GameThatCannotStartGivesMinusOneAndTheFileIsStillDeleted) {
@@ -218,8 +232,8 @@ TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
 
     FakeGameRun run = Recorded();
     ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_EQ(run.args[1], "@./quillave.rsp");
-    EXPECT_EQ(run.response_bytes, "-one\n");
+    EXPECT_EQ(run.args[1], std::string("@.") + PL_DIR_SEPARATOR_STR + "quillave.rsp");
+    EXPECT_EQ(TextFromFile(run.response_bytes), "-one\n");
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
 }
 
@@ -277,20 +291,21 @@ TEST_F(LauncherTestRunTest, GameSeesTheCurrentSettingsInPrivateCopies) {
     const std::string tmp = temp.File("tmp.cfg");
     const std::string extratmp = temp.File("extratmp.cfg");
     FakeGameRun run = Recorded();
-    EXPECT_EQ(run.args, (std::vector<std::string>{GameDirectory() + "/quillaven-vorn",
-                                                  "@" + temp.File("quillave.rsp")}));
+    EXPECT_EQ(run.args, (std::vector<std::string>{VornGame(), "@" + temp.File("quillave.rsp")}));
     // The setup's own arguments are not passed on in a test run.
-    EXPECT_EQ(run.response_bytes,
+    EXPECT_EQ(TextFromFile(run.response_bytes),
               "-testcontrols\n-config \"" + tmp + "\"\n-extraconfig \"" + extratmp + "\"\n");
     ASSERT_EQ(run.configs.size(), 2u);
     EXPECT_EQ(run.configs[0].path, tmp);
-    EXPECT_EQ(run.configs[0].bytes, "mouse_sensitivity             9\n"
-                                    "key_up                        17\n");
+    EXPECT_EQ(TextFromFile(run.configs[0].bytes), "mouse_sensitivity             9\n"
+                                                  "key_up                        17\n");
     EXPECT_EQ(run.configs[1].path, extratmp);
-    EXPECT_EQ(run.configs[1].bytes, "mouse_acceleration            1.500000\n");
+    EXPECT_EQ(TextFromFile(run.configs[1].bytes), "mouse_acceleration            1.500000\n");
+#ifndef _WIN32 // no permission bits for the user alone
     for (const FakeGameConfig &copy : run.configs) {
         EXPECT_EQ(copy.mode, 0600) << copy.path;
     }
+#endif
 
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
     EXPECT_EQ(ReadFileBytes(main_path), real_main);
@@ -305,8 +320,8 @@ TEST_F(LauncherTestRunTest, GameSeesTheCurrentSettingsInPrivateCopies) {
 
     // Later saves still go to the real files.
     M_SaveConfigFiles();
-    EXPECT_EQ(ReadFileBytes(main_path), "mouse_sensitivity             9\n"
-                                        "key_up                        17\n");
+    EXPECT_EQ(ReadTextFile(main_path), "mouse_sensitivity             9\n"
+                                       "key_up                        17\n");
 }
 
 TEST_F(LauncherTestRunTest, CopiesAreDeletedWhenTheGameCannotStart) {
@@ -326,7 +341,8 @@ TEST_F(LauncherTestRunTest, TestActionRunsTheTestOnT) {
 
     EXPECT_EQ(TS_WindowKeyPress(dialog, 't'), 1);
     FakeGameRun run = Recorded();
-    EXPECT_EQ(run.response_bytes.rfind("-testcontrols\n", 0), 0u) << run.response_bytes;
+    EXPECT_EQ(TextFromFile(run.response_bytes).rfind("-testcontrols\n", 0), 0u)
+        << run.response_bytes;
     EXPECT_EQ(TS_GetActiveWindow(), dialog);
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/misc.h"
 #include "setup/multiplayer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -172,9 +173,18 @@ TEST(MultiplayerPlayerName, DefaultComesFromUserThenUsernameThenPlayer) {
         std::string expected;
     };
     const Case cases[] = {
-        {"alice", "bob", nullptr, "alice"},    {nullptr, "bob", nullptr, "bob"},
-        {nullptr, nullptr, nullptr, "player"}, {"", "bob", nullptr, ""},
-        {"Zoë", nullptr, nullptr, "Zoë"},      {"alice", "bob", "Keeper", "Keeper"},
+        {"alice", "bob", nullptr, "alice"},
+        {nullptr, "bob", nullptr, "bob"},
+        {nullptr, nullptr, nullptr, "player"},
+#ifdef _WIN32
+        // The environment holds the name in the OEM code page (437 here): 0x89 is ë. Windows
+        // keeps no variable with an empty value.
+        {"Zo\x89", nullptr, nullptr, "Zoë"},
+#else
+        {"", "bob", nullptr, ""},
+        {"Zoë", nullptr, nullptr, "Zoë"},
+#endif
+        {"alice", "bob", "Keeper", "Keeper"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(DefaultName(c.user, c.username, c.held), c.expected)

@@ -14,6 +14,7 @@
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
@@ -423,7 +424,9 @@ class ShellStartupTest : public ::testing::Test {
                                 const std::vector<SDL_Scancode> &keys,
                                 const std::function<void()> &prepare = {}) {
         return RunInChild([&] {
+#ifndef _WIN32
             alarm(60); // a start-up that never ends is killed and fails the test
+#endif
             ArgList child_args;
             child_args.Set(words);
             static std::vector<SDL_Scancode> pending;
@@ -466,8 +469,8 @@ TEST_F(ShellStartupTest, YesInTheQuitPromptWritesBothFiles) {
     config.Write("default.cfg", old_main);
     ChildResult result = RunSetupInChild(Args(), {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN});
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(ReadFileBytes(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
-    EXPECT_NE(ReadFileBytes(extra_path).find("opl_io_port                   0x388\n"),
+    EXPECT_EQ(ReadTextFile(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
+    EXPECT_NE(ReadTextFile(extra_path).find("opl_io_port                   0x388\n"),
               std::string::npos);
 }
 
@@ -478,8 +481,8 @@ TEST_F(ShellStartupTest, HiddenSequenceIsSavedByYes) {
     ChildResult result = RunSetupInChild(Args(), keys);
     EXPECT_EQ(result.exit_status, 0) << result.err;
 
-    const std::string main_file = ReadFileBytes(main_path);
-    const std::string extra_file = ReadFileBytes(extra_path);
+    const std::string main_file = ReadTextFile(main_path);
+    const std::string extra_file = ReadTextFile(extra_path);
     for (const char *line :
          {"key_up                        17\n", "key_down                      31\n",
           "key_strafeleft                30\n", "key_straferight               32\n",
@@ -517,9 +520,10 @@ TEST_F(ShellStartupTest, LaunchSavesRunsTheGameAndEndsWhateverItReturns) {
     ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
     ASSERT_EQ(run.args.size(), 2u);
     EXPECT_EQ(run.args[1], "@" + temp.File("quillave.rsp"));
-    EXPECT_EQ(run.response_bytes, "-game\nvorn\n-config\n" + main_path + "\n-extraconfig\n" +
-                                      extra_path + "\n-nogui\n-file\n\"my maps/e1.wad\"\n");
-    EXPECT_EQ(ReadFileBytes(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
+    EXPECT_EQ(TextFromFile(run.response_bytes), "-game\nvorn\n-config\n" + main_path +
+                                                    "\n-extraconfig\n" + extra_path +
+                                                    "\n-nogui\n-file\n\"my maps/e1.wad\"\n");
+    EXPECT_EQ(ReadTextFile(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
     EXPECT_TRUE(FileExists(extra_path));
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }

@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,4 +65,16 @@ ChildResult RunInChild(const std::function<void()> &body) {
     waitpid(pid, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+ChildResult RunProgram(const std::string &path, const std::vector<std::string> &args) {
+    return RunInChild([&] {
+        std::vector<char *> argv{const_cast<char *>(path.c_str())};
+        for (const std::string &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(path.c_str(), argv.data());
+        _exit(127);
+    });
 }

@@ -22,4 +22,10 @@ class TempDir {
 
 // The whole contents of a file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string &path);
+
+// The contents of a file that the program wrote as text, with its line ends read back as LF.
+// Text mode on Windows ends every line with CR LF: there a bare LF fails the calling test.
+std::string ReadTextFile(const std::string &path);
+// The same for bytes already read from such a file.
+std::string TextFromFile(const std::string &bytes);
 bool FileExists(const std::string &path);

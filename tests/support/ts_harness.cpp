@@ -1,5 +1,7 @@
 #include "tests/support/ts_harness.h"
 
+#include "tests/support/environment.h"
+
 #include "textscreen/draw.h"
 #include "textscreen/input.h"
 #include "textscreen/screen.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/button.h"
@@ -21,9 +22,14 @@
 #include "textscreen/table.h"
 #include "textscreen/window.h"
 
-namespace {
+#ifdef _WIN32
+#include "platform/platform.h"
 
-constexpr const char *kHelpURL = "https://help.example/setup-sound";
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace {
 
 void CloseAllWindows() {
     while (TS_Window *window = TS_GetActiveWindow()) {
@@ -40,6 +46,68 @@ void DispatchAll() {
 void CountCall(TS_Widget *, void *counter) {
     ++*static_cast<int *>(counter);
 }
+
+#ifdef _WIN32
+
+constexpr const char *kHelpURL = "qv-help-test://help.example/setup-sound";
+
+// Registers the fake browser beside this test program as the handler of a URL scheme of the
+// tests' own, so that ShellExecuteA "opens" the help page without a browser: it appends each
+// address to a log. Every process that the test starts joins a job, so Opened() can wait until
+// the fake browsers have finished.
+class FakeBrowser {
+  public:
+    FakeBrowser() {
+        const std::string self = PL_ExecutablePath();
+        const std::string command =
+            "\"" + self.substr(0, self.rfind('\\') + 1) + "qv_fake_browser.exe\" \"%1\"";
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                            "Software\\Classes\\qv-help-test\\shell\\open\\command", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(command.c_str()),
+                           static_cast<DWORD>(command.size() + 1));
+            RegCloseKey(key);
+        }
+        setenv("QV_FAKE_BROWSER_LOG", dir_.File("opened.log").c_str(), 1);
+        Job(); // from here on every process started joins it
+    }
+    ~FakeBrowser() { unsetenv("QV_FAKE_BROWSER_LOG"); }
+
+    std::string Opened() const {
+        // A minute at most, for a machine under load.
+        for (int waited = 0; waited < 60000 && OtherProcessesInJob() > 0; waited += 10) {
+            Sleep(10);
+        }
+        return ReadFileBytes(dir_.File("opened.log"));
+    }
+
+  private:
+    // A job that this process and all it starts belong to.
+    static HANDLE Job() {
+        static HANDLE job = [] {
+            HANDLE created = CreateJobObjectW(nullptr, nullptr);
+            AssignProcessToJobObject(created, GetCurrentProcess());
+            return created;
+        }();
+        return job;
+    }
+
+    static DWORD OtherProcessesInJob() {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+        if (!QueryInformationJobObject(Job(), JobObjectBasicAccountingInformation, &info,
+                                       sizeof info, nullptr)) {
+            return 0;
+        }
+        return info.ActiveProcesses > 0 ? info.ActiveProcesses - 1 : 0;
+    }
+
+    TempDir dir_;
+};
+
+#else
+
+constexpr const char *kHelpURL = "https://help.example/setup-sound";
 
 // Puts an xdg-open first on PATH that appends each address it is asked to open to a log, so the
 // help page "opens" without a browser.
@@ -61,6 +129,8 @@ class FakeBrowser {
     TempDir dir_;
     std::string old_path_;
 };
+
+#endif
 
 class DesktopTest : public TsScreenTest {
   protected:

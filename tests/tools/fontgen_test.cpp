@@ -4,8 +4,11 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -25,15 +28,7 @@ const char *const kSourceFonts[] = {"4x6.pcf.gz", "5x8.pcf.gz", "ter-u16n_unicod
 const char *const kOutputs[] = {"font_small.cpp", "font_normal.cpp", "font_large.cpp"};
 
 ChildResult RunGenerator(const std::vector<std::string> &args) {
-    return RunInChild([&] {
-        std::vector<char *> argv{const_cast<char *>(QV_FONTGEN_PATH)};
-        for (const std::string &a : args) {
-            argv.push_back(const_cast<char *>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(QV_FONTGEN_PATH, argv.data());
-        _exit(127);
-    });
+    return RunProgram(QV_FONTGEN_PATH, args);
 }
 
 // Names of the packaged source fonts that are not installed, empty when all are.
@@ -173,6 +168,7 @@ std::string MakeBdf(const std::vector<TestGlyph> &glyphs) {
     return bdf.str();
 }
 
+#ifndef _WIN32
 bool OnPath(const std::string &program) {
     const char *path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "");
@@ -184,6 +180,7 @@ bool OnPath(const std::string &program) {
     }
     return false;
 }
+#endif
 
 // Glyph rows by code, from the text the preview prints: a line of codes, then one line per
 // pixel row with the glyphs side by side.
@@ -229,9 +226,13 @@ uint32_t TableFormat(const std::string &pcf, uint32_t type) {
 }
 
 TEST(FontgenPcfLayouts, EveryLayoutPlacesTheSameGlyphs) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bdftopcf is a tool of the build machine, not of Windows";
+#else
     if (!OnPath("bdftopcf")) {
         GTEST_SKIP() << "bdftopcf (package xfonts-utils) not installed";
     }
+#endif
     std::vector<TestGlyph> glyphs = {
         // Sits on the baseline, one column in.
         {'A', 1, 0, {"..#..", ".#.#.", "#...#", "#####", "#...#", "#...#", "#...#"}},
@@ -300,18 +301,9 @@ TEST(FontgenPcfLayouts, EveryLayoutPlacesTheSameGlyphs) {
             }
             SCOPED_TRACE(label);
             const std::string pcf = dir.File("ter-u16n_unicode.pcf.gz");
-            ChildResult made = RunInChild([&] {
-                std::vector<char *> argv{const_cast<char *>("bdftopcf")};
-                for (const std::string &o : options) {
-                    argv.push_back(const_cast<char *>(o.c_str()));
-                }
-                for (const char *a : {"-o", pcf.c_str(), bdf.c_str()}) {
-                    argv.push_back(const_cast<char *>(a));
-                }
-                argv.push_back(nullptr);
-                execvp("bdftopcf", argv.data());
-                _exit(127);
-            });
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"-o", pcf, bdf});
+            ChildResult made = RunProgram("bdftopcf", args);
             ASSERT_EQ(made.exit_status, 0) << made.err;
             const std::string bytes = ReadFileBytes(pcf);
             ASSERT_GT(bytes.size(), 8u);

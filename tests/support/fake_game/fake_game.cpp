@@ -44,6 +44,9 @@ void RecordConfigFiles(FILE *record, const std::string &response) {
         }
         std::string line = response.substr(start, end - start);
         start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back(); // a CR LF line end, as text mode writes it on Windows
+        }
         for (const char *option : {"-config", "-extraconfig"}) {
             const std::string prefix = std::string(option) + " ";
             if (line.compare(0, prefix.size(), prefix) != 0) {
