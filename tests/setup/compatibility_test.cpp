@@ -5,16 +5,11 @@
 
 #include "config/config.h"
 #include "setup/compatibility.h"
+#include "tests/setup/setup_fixture.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
 
 namespace {
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
 
 void PressKey(SDL_Scancode scancode) {
     TsPushScancode(scancode);
@@ -32,14 +27,6 @@ bool ScreenHas(const std::string &text) {
     return false;
 }
 
-std::string ScreenText() {
-    std::string text;
-    for (int y = 0; y < TS_SCREEN_H; ++y) {
-        text += TsScreenRow(y) + "\n";
-    }
-    return text;
-}
-
 class CompatibilityTest : public TsScreenTest {
   protected:
     void SetUp() override {
@@ -48,7 +35,7 @@ class CompatibilityTest : public TsScreenTest {
     }
 
     void TearDown() override {
-        CloseAllWindows();
+        TsCloseAllWindows();
         ResetCompatibilityVariables();
         M_ResetConfigBindings();
         TsScreenTest::TearDown();
@@ -98,7 +85,7 @@ TEST_F(CompatibilityTest, SpaceTogglesTheSelectedLimitOnly) {
         EXPECT_EQ(vanilla_demo_limit, c.demo) << "from " << c.savegame;
         TS_DrawDesktop();
         EXPECT_TRUE(ScreenHas(c.savegame_shown_after)) << c.savegame << "\n" << ScreenText();
-        CloseAllWindows();
+        TsCloseAllWindows();
     }
 
     // The main loop draws before it reads keys; drawing puts the selection on the first box.

@@ -13,6 +13,7 @@
 #include "foundation/misc.h"
 #include "setup/display.h"
 #include "setup/game_select.h"
+#include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/ts_harness.h"
@@ -20,47 +21,9 @@
 
 namespace {
 
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
 void PressKey(SDL_Scancode scancode) {
     TsPushScancode(scancode);
-    DispatchAll();
-}
-
-struct Cell {
-    int x;
-    int y;
-};
-
-// The first cell where `text` starts on screen, searching row by row.
-std::optional<Cell> FindOnScreen(const std::string &text) {
-    for (int y = 0; y < TS_SCREEN_H; ++y) {
-        const std::string row = TsScreenRow(y);
-        const size_t at = row.find(text);
-        if (at != std::string::npos) {
-            // Columns count characters, not bytes.
-            return Cell{static_cast<int>(TS_UTF8Length(row.substr(0, at).c_str())), y};
-        }
-    }
-    return std::nullopt;
-}
-
-std::string ScreenText() {
-    std::string text;
-    for (int y = 0; y < TS_SCREEN_H; ++y) {
-        text += TsScreenRow(y) + "\n";
-    }
-    return text;
+    TsDispatchAll();
 }
 
 struct SizeButton {
@@ -144,7 +107,7 @@ class DisplayTest : public TsScreenTest {
     }
 
     void TearDown() override {
-        CloseAllWindows();
+        TsCloseAllWindows();
         ResetDisplayVariables();
         M_ResetConfigBindings();
         selected_mission = saved_mission_;
@@ -244,7 +207,7 @@ TEST_F(DisplayTest, SizeListFollowsAspectCorrectionAndTheConfiguredSize) {
         // Drawing the list changes nothing.
         EXPECT_EQ(window_width, c.width) << what;
         EXPECT_EQ(window_height, c.height) << what;
-        CloseAllWindows();
+        TsCloseAllWindows();
     }
 }
 
@@ -272,13 +235,13 @@ TEST_F(DisplayTest, ChoosingASizeStoresItsWidthAndHeight) {
         std::optional<Cell> cell = FindOnScreen(std::string(") ") + c.label);
         ASSERT_TRUE(cell.has_value()) << c.label << "\n" << ScreenText();
         TsClickCell(cell->x + 2, cell->y);
-        DispatchAll();
+        TsDispatchAll();
         EXPECT_EQ(window_width, c.width) << c.label;
         EXPECT_EQ(window_height, c.height) << c.label;
         TS_DrawDesktop();
         EXPECT_EQ(MarkedLabels(SizeButtonsOnScreen()), std::vector<std::string>{c.label})
             << ScreenText();
-        CloseAllWindows();
+        TsCloseAllWindows();
     }
 }
 
@@ -290,7 +253,7 @@ TEST_F(DisplayTest, OddSizeCanBeChosenAgainUntilTheListIsRebuilt) {
     std::optional<Cell> other = FindOnScreen(") 800x600");
     ASSERT_TRUE(other.has_value()) << ScreenText();
     TsClickCell(other->x + 2, other->y);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(window_width, 800);
     EXPECT_EQ(window_height, 600);
 
@@ -299,7 +262,7 @@ TEST_F(DisplayTest, OddSizeCanBeChosenAgainUntilTheListIsRebuilt) {
     std::optional<Cell> odd = FindOnScreen(") 1000x700");
     ASSERT_TRUE(odd.has_value()) << ScreenText();
     TsClickCell(odd->x + 2, odd->y);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(window_width, 1000);
     EXPECT_EQ(window_height, 700);
 
@@ -307,7 +270,7 @@ TEST_F(DisplayTest, OddSizeCanBeChosenAgainUntilTheListIsRebuilt) {
     std::optional<Cell> common = FindOnScreen(") 640x480");
     ASSERT_TRUE(common.has_value()) << ScreenText();
     TsClickCell(common->x + 2, common->y);
-    DispatchAll();
+    TsDispatchAll();
     ASSERT_EQ(window_width, 640);
     TS_Window *advanced = OpenAdvanced();
     ASSERT_NE(advanced, main_window);
@@ -348,7 +311,7 @@ TEST_F(DisplayTest, FixAspectRatioRebuildsTheMainWindowsList) {
     std::optional<Cell> last = FindOnScreen(") 1920x1440");
     ASSERT_TRUE(last.has_value()) << ScreenText();
     TsClickCell(last->x + 2, last->y);
-    DispatchAll();
+    TsDispatchAll();
     ASSERT_EQ(window_width, 1920);
     window_width = 640;
     window_height = 480;
@@ -417,7 +380,7 @@ TEST_F(DisplayTest, AdvancedWindowShowsTheFamilysSwitches) {
         for (size_t i = 1; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i], rows[i - 1] + 1) << "mission " << c.mission << " " << shown[i];
         }
-        CloseAllWindows();
+        TsCloseAllWindows();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "game/iwad.h"
 #include "platform/platform.h"
 #include "setup/game_select.h"
+#include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
@@ -22,29 +23,6 @@
 #include "textscreen/textscreen.h"
 
 namespace {
-
-// Holds the argument list for the duration of a test and restores the previous one after it.
-class ArgList {
-  public:
-    ArgList() : old_argc_(qv_argc), old_argv_(qv_argv) {}
-    ~ArgList() { M_SetArgs(old_argc_, old_argv_); }
-
-    void Set(std::initializer_list<const char *> args) {
-        words_.assign(args.begin(), args.end());
-        pointers_.clear();
-        for (std::string &word : words_) {
-            pointers_.push_back(word.data());
-        }
-        pointers_.push_back(nullptr);
-        M_SetArgs(static_cast<int>(words_.size()), pointers_.data());
-    }
-
-  private:
-    int old_argc_;
-    char **old_argv_;
-    std::vector<std::string> words_;
-    std::vector<char *> pointers_;
-};
 
 // Points the IWAD search at a directory of the test's own (and nowhere else the test controls),
 // and starts the selection and the configuration store afresh.
@@ -93,12 +71,6 @@ GameMission mission_at_start = MISSION_NONE;
 void CountStart() {
     ++start_calls;
     mission_at_start = selected_mission;
-}
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
 }
 
 std::vector<std::string> IwadNames(const IwadInfo **list) {
@@ -302,7 +274,7 @@ class GameSelectWindowTest : public GameSelectTest {
         args_.Set({"Quillaven-Umbrane-Setup"});
     }
     void TearDown() override {
-        CloseAllWindows();
+        TsCloseAllWindows();
         screen_.reset();
     }
 

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "setup/game_select.h"
 #include "setup/mouse.h"
+#include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
@@ -26,55 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or removes an environment variable for one scope and puts the old value back after it.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char *name, const char *value) : name_(name) {
-        if (const char *old = getenv(name)) {
-            old_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-    void Set(const char *value) const {
-        if (value != nullptr) {
-            setenv(name_.c_str(), value, 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// Holds an argument list for one test and restores the previous one after it.
-class ArgList {
-  public:
-    ArgList() : old_argc_(qv_argc), old_argv_(qv_argv) {}
-    ~ArgList() { M_SetArgs(old_argc_, old_argv_); }
-
-    void Set(std::initializer_list<std::string> args) {
-        words_.assign(args.begin(), args.end());
-        pointers_.clear();
-        for (std::string &word : words_) {
-            pointers_.push_back(word.data());
-        }
-        pointers_.push_back(nullptr);
-        M_SetArgs(static_cast<int>(words_.size()), pointers_.data());
-    }
-
-  private:
-    int old_argc_;
-    char **old_argv_;
-    std::vector<std::string> words_;
-    std::vector<char *> pointers_;
-};
 
 std::vector<std::string> Listing(const std::string &directory) {
     std::vector<std::string> names;

@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "foundation/misc.h"
 #include "setup/multiplayer.h"
+#include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
@@ -18,42 +19,6 @@
 #include "textscreen/textscreen.h"
 
 namespace {
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-struct Cell {
-    int x;
-    int y;
-};
-
-std::optional<Cell> FindOnScreen(const std::string &text) {
-    for (int y = 0; y < TS_SCREEN_H; ++y) {
-        const std::string row = TsScreenRow(y);
-        const size_t at = row.find(text);
-        if (at != std::string::npos) {
-            return Cell{static_cast<int>(TS_UTF8Length(row.substr(0, at).c_str())), y};
-        }
-    }
-    return std::nullopt;
-}
-
-std::string ScreenText() {
-    std::string text;
-    for (int y = 0; y < TS_SCREEN_H; ++y) {
-        text += TsScreenRow(y) + "\n";
-    }
-    return text;
-}
 
 class MultiplayerTest : public TsScreenTest {
   protected:
@@ -63,7 +28,7 @@ class MultiplayerTest : public TsScreenTest {
     }
 
     void TearDown() override {
-        CloseAllWindows();
+        TsCloseAllWindows();
         ResetMultiplayerVariables();
         M_ResetConfigBindings();
         TsScreenTest::TearDown();
@@ -253,22 +218,22 @@ TEST_F(MultiplayerTest, TenthRowEditsMacroZeroAndTheNameBoxEditsThePlayerName) {
     ASSERT_TRUE(tenth.has_value()) << ScreenText();
     ASSERT_NE(TsScreenRow(tenth->y).find("#10 "), std::string::npos) << ScreenText();
     TsClickCell(tenth->x, tenth->y);
-    DispatchAll();
+    TsDispatchAll();
     TsPushText("!");
-    DispatchAll();
+    TsDispatchAll();
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_STREQ(chat_macros[0], "zero!");
     EXPECT_EQ(chat_macros[9], macro9);
 
     std::optional<Cell> name = FindOnScreen("Ada");
     ASSERT_TRUE(name.has_value()) << ScreenText();
     TsClickCell(name->x, name->y);
-    DispatchAll();
+    TsDispatchAll();
     TsPushText("m");
-    DispatchAll();
+    TsDispatchAll();
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_STREQ(player_name, "Adam");
 }
 

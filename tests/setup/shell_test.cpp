@@ -13,6 +13,7 @@
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
+#include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
@@ -36,55 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Holds an argument list for one test and restores the previous one after it.
-class ArgList {
-  public:
-    ArgList() : old_argc_(qv_argc), old_argv_(qv_argv) {}
-    ~ArgList() { M_SetArgs(old_argc_, old_argv_); }
-
-    void Set(const std::vector<std::string> &args) {
-        words_ = args;
-        pointers_.clear();
-        for (std::string &word : words_) {
-            pointers_.push_back(word.data());
-        }
-        pointers_.push_back(nullptr);
-        M_SetArgs(static_cast<int>(words_.size()), pointers_.data());
-    }
-
-  private:
-    int old_argc_;
-    char **old_argv_;
-    std::vector<std::string> words_;
-    std::vector<char *> pointers_;
-};
-
-// Sets or removes an environment variable for one scope and puts the old value back after it.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char *name, const char *value) : name_(name) {
-        if (const char *old = getenv(name)) {
-            old_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-    void Set(const char *value) const {
-        if (value != nullptr) {
-            setenv(name_.c_str(), value, 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 // Every piece of program state a start-up binds, loads or changes, back to its start.
 void ResetSetupState() {
     M_ResetConfigBindings();
@@ -100,19 +52,13 @@ void ResetSetupState() {
     ResetMainMenuKeySequence();
 }
 
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-std::vector<std::string> ScreenText() {
+std::vector<std::string> ScreenRows() {
     return TsScreenRows(0, 0, TS_SCREEN_W, TS_SCREEN_H);
 }
 
 // The first row that holds `text`, or -1.
 int FindRow(const std::string &text) {
-    std::vector<std::string> rows = ScreenText();
+    std::vector<std::string> rows = ScreenRows();
     for (size_t y = 0; y < rows.size(); ++y) {
         if (rows[y].find(text) != std::string::npos) {
             return static_cast<int>(y);
@@ -123,7 +69,7 @@ int FindRow(const std::string &text) {
 
 std::string ScreenDump() {
     std::string dump;
-    for (const std::string &row : ScreenText()) {
+    for (const std::string &row : ScreenRows()) {
         dump += row + "\n";
     }
     return dump;
@@ -204,7 +150,7 @@ class ShellTest : public ::testing::Test {
         ASSERT_TRUE(screen.ok());
     }
     void TearDown() override {
-        CloseAllWindows();
+        TsCloseAllWindows();
         ResetSetupState();
     }
 
@@ -236,7 +182,7 @@ TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.game);
-        CloseAllWindows();
+        TsCloseAllWindows();
         ResetSetupState();
         StartFor(c.game);
 
@@ -259,7 +205,7 @@ TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
     }
 
     // A mission of no family's own gets the general label.
-    CloseAllWindows();
+    TsCloseAllWindows();
     selected_mission = MISSION_VORN2;
     OpenMainMenu();
     TS_DrawDesktop();

@@ -2,9 +2,11 @@
 
 #include "tests/support/environment.h"
 
+#include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/input.h"
 #include "textscreen/screen.h"
+#include "textscreen/window.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +105,18 @@ void TsResetConsole() {
     TS_GotoXY(0, 0);
     TS_FGColor(TS_COLOR_GREY);
     TS_BGColor(TS_COLOR_BLACK, 0);
+}
+
+void TsCloseAllWindows() {
+    while (TS_Window *window = TS_GetActiveWindow()) {
+        TS_CloseWindow(window);
+    }
+}
+
+void TsDispatchAll() {
+    while (SDL_PollEvent(nullptr)) {
+        TS_DispatchEvents();
+    }
 }
 
 void TsDrainEvents() {

@@ -44,6 +44,13 @@ void TsResetConsole();
 // Empties the SDL event queue.
 void TsDrainEvents();
 
+// Closes every window on the desktop, topmost first.
+void TsCloseAllWindows();
+
+// Handles input until the SDL queue is empty; one dispatch stops at a pointer move into another
+// cell, so a single TS_DispatchEvents may leave events behind.
+void TsDispatchAll();
+
 // Key press (SDL_KEYDOWN) and release with the given scancode, key symbol and modifier field.
 // The modifier field does not change SDL's modifier state; see TsSetShiftHeld.
 void TsPushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE);

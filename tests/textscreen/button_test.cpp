@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/button.h"
 #include "textscreen/checkbox.h"
 #include "textscreen/desktop.h"
@@ -16,59 +17,6 @@
 #include "textscreen/window.h"
 
 namespace {
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-// Counts the emissions of one signal on one widget.
-struct SignalCounter {
-    int count = 0;
-    SignalCounter(TS_Widget *widget, const char *name) {
-        TS_SignalConnect(
-            widget, name,
-            [](TS_Widget *, void *self) { ++static_cast<SignalCounter *>(self)->count; }, this);
-    }
-};
-
-// Owns a control outside any window, for the tests that drive it directly.
-struct Loose {
-    TS_Widget *widget;
-    explicit Loose(TS_Widget *w) : widget(w) {}
-    ~Loose() { TS_DestroyWidget(widget); }
-    Loose(const Loose &) = delete;
-    Loose &operator=(const Loose &) = delete;
-};
-
-// Sizes the widget, puts it at (x, y) and draws it on blue in bright white, the colours of an
-// active window.
-void DrawAt(TS_Widget *widget, int x, int y, int width = -1) {
-    TS_CalcWidgetSize(widget);
-    widget->x = x;
-    widget->y = y;
-    if (width >= 0) {
-        widget->width = width;
-    }
-    TS_BGColor(TS_COLOR_BLUE, 0);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawWidget(widget);
-}
-
-class ControlTest : public TsScreenTest {
-  protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-};
 
 using ButtonTest = ControlTest;
 using CheckBoxTest = ControlTest;
@@ -189,13 +137,13 @@ TEST_F(ButtonTest, ButtonsInAWindowAnswerKeysAndClicks) {
     TsPushScancode(SDL_SCANCODE_SPACE);
     TsPushScancode(SDL_SCANCODE_TAB);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(first_presses, 0) << "Space does not press a button";
     EXPECT_EQ(second_presses, 1) << "Tab moved to the second button, Enter pressed it";
 
     TS_DrawDesktop();
     TsClickCell(TS_WIDGET(first)->x + 2, TS_WIDGET(first)->y);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(first_presses, 1);
     EXPECT_EQ(TS_WIDGET(first)->has_focus, 1) << "the click selected the button";
 }
@@ -273,7 +221,7 @@ TEST_F(CheckBoxTest, ClickingACheckBoxInAWindowTogglesAndSelectsIt) {
     TS_DrawDesktop();
 
     TsClickCell(TS_WIDGET(music_box)->x + 6, TS_WIDGET(music_box)->y);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(music, 1);
     EXPECT_EQ(TS_WIDGET(music_box)->has_focus, 1);
 
@@ -281,7 +229,7 @@ TEST_F(CheckBoxTest, ClickingACheckBoxInAWindowTogglesAndSelectsIt) {
     TsPushScancode(SDL_SCANCODE_SPACE);
     TsPushScancode(SDL_SCANCODE_RETURN);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(sound, 1) << "Up, then Space, Enter and Enter toggled it three times";
     EXPECT_EQ(music, 1);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/button.h"
 #include "textscreen/desktop.h"
 #include "textscreen/keys.h"
@@ -30,22 +31,6 @@
 #endif
 
 namespace {
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-void CountCall(TS_Widget *, void *counter) {
-    ++*static_cast<int *>(counter);
-}
 
 #ifdef _WIN32
 
@@ -140,7 +125,7 @@ class DesktopTest : public TsScreenTest {
         TS_SetPeriodicCallback(nullptr, nullptr, 0);
     }
     void TearDown() override {
-        CloseAllWindows();
+        TsCloseAllWindows();
         TS_SetPeriodicCallback(nullptr, nullptr, 0);
         TsScreenTest::TearDown();
     }
@@ -212,17 +197,17 @@ TEST_F(DesktopTest, F1AndAClickOnTheHintOpenTheHelpPage) {
     TS_DrawDesktop();
 
     TsPushScancode(SDL_SCANCODE_F1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n");
 
     TsClickCell(70, 0);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n") << "column 70 is not the hint";
 
     TsClickCell(71, 0);
     TsClickCell(79, 0);
     TsClickCell(79, 0, SDL_BUTTON_RIGHT);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n" + kHelpURL + "\n" + kHelpURL + "\n");
 }
 
@@ -236,7 +221,7 @@ TEST_F(DesktopTest, HelpOfAWindowBelowIsNeitherShownNorOpened) {
 
     TsPushScancode(SDL_SCANCODE_F1);
     TsClickCell(75, 0);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(browser.Opened(), "");
 }
 
@@ -261,7 +246,7 @@ TEST_F(DesktopTest, DesktopHelpComesAfterTheWindowHadItsChance) {
 
     record.takes_key = KEY_F1;
     TsPushScancode(SDL_SCANCODE_F1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(record.keys, std::vector<int>{KEY_F1});
     EXPECT_EQ(browser.Opened(), "") << "the listener took F1";
 
@@ -271,13 +256,13 @@ TEST_F(DesktopTest, DesktopHelpComesAfterTheWindowHadItsChance) {
     TS_SetWindowAction(window, TS_ACTION_CENTER, action);
     record.takes_key = 0;
     TsPushScancode(SDL_SCANCODE_F1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(action_pressed, 1);
     EXPECT_EQ(browser.Opened(), "") << "the action took F1";
 
     TS_SetWindowAction(window, TS_ACTION_CENTER, nullptr);
     TsPushScancode(SDL_SCANCODE_F1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(record.keys.size(), 3u);
     EXPECT_EQ(browser.Opened(), std::string(kHelpURL) + "\n");
 }
@@ -287,7 +272,7 @@ TEST_F(DesktopTest, WindowsWithoutHelpIgnoreF1) {
     TS_Window *window = TS_NewWindow("No help");
     TS_OpenWindowHelpURL(window);
     TsPushScancode(SDL_SCANCODE_F1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(browser.Opened(), "");
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/button.h"
 #include "textscreen/desktop.h"
 #include "textscreen/dropdown.h"
@@ -31,30 +32,8 @@ constexpr int kListX = 22;
 const char *const kTenLabels[] = {"L0", "L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"};
 const char *const kLevels[] = {"Low", "Medium", "High"};
 
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-// Handles input until the queue is empty; a pointer move into another cell ends one dispatch.
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-void CountCall(TS_Widget *, void *counter) {
-    ++*static_cast<int *>(counter);
-}
-
-class DropdownListTest : public TsScreenTest {
+class DropdownListTest : public ControlTest {
   protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-
     // An untitled window whose content starts with the list at (kListX, row), followed by a wide
     // button on the next row; the desktop is drawn once so that both have their positions.
     void OpenListWindow(const char *const *labels, int count, int row) {
@@ -77,7 +56,7 @@ class DropdownListTest : public TsScreenTest {
 
     TS_Window *OpenPopupWithEnter() {
         TsPushScancode(SDL_SCANCODE_RETURN);
-        DispatchAll();
+        TsDispatchAll();
         TS_DrawDesktop();
         return Popup();
     }
@@ -152,7 +131,7 @@ TEST_F(DropdownListTest, DropdownListPopupPutsTheCurrentLabelOnTheListRow) {
         ASSERT_NE(selected, nullptr);
         EXPECT_EQ(selected->y, c.popup_row + 1 + c.selected);
         EXPECT_EQ(selected->has_focus, 1);
-        CloseAllWindows();
+        TsCloseAllWindows();
     }
 }
 
@@ -179,7 +158,7 @@ TEST_F(DropdownListTest, DropdownListChoosingWithEnter) {
     TsPushScancode(SDL_SCANCODE_DOWN);
     TsPushScancode(SDL_SCANCODE_DOWN);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(var_, 2);
     EXPECT_EQ(changes_, 1);
     EXPECT_EQ(Popup(), nullptr) << "the choice closes the popup";
@@ -192,7 +171,7 @@ TEST_F(DropdownListTest, DropdownListChoosingWithEnter) {
     // Choosing the label already chosen is still a choice.
     ASSERT_NE(OpenPopupWithEnter(), nullptr);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(var_, 2);
     EXPECT_EQ(changes_, 2);
     EXPECT_EQ(Popup(), nullptr);
@@ -203,23 +182,23 @@ TEST_F(DropdownListTest, DropdownListChoosingWithAClick) {
     OpenListWindow(kLevels, 3, 10);
 
     TsClickCell(kListX + 1, 10, SDL_BUTTON_RIGHT);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(Popup(), nullptr) << "only the left button opens the popup";
 
     TsClickCell(kListX + 1, 10);
-    DispatchAll();
+    TsDispatchAll();
     TS_Window *popup = Popup();
     ASSERT_NE(popup, nullptr);
     TS_DrawDesktop();
 
     // Button i is on the frame's row + 1 + i; a right click on one changes nothing.
     TsClickCell(kListX + 4, popup->frame_y + 2, SDL_BUTTON_RIGHT);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(Popup(), popup);
     EXPECT_EQ(changes_, 0);
 
     TsClickCell(kListX + 4, popup->frame_y + 2);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(var_, 1);
     EXPECT_EQ(changes_, 1);
     EXPECT_EQ(Popup(), nullptr);
@@ -233,7 +212,7 @@ TEST_F(DropdownListTest, DropdownListEscapeClosesThePopupWithoutAChange) {
 
     TsPushScancode(SDL_SCANCODE_DOWN);
     TsPushScancode(SDL_SCANCODE_ESCAPE);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(Popup(), nullptr);
     EXPECT_EQ(TS_GetActiveWindow(), parent_) << "Escape went no further than the popup";
     EXPECT_EQ(var_, 1);
@@ -268,7 +247,7 @@ TEST_F(DropdownListTest, DropdownListClickOutsideClosesThePopupAndDoesNothingEls
         other_presses_ = 0;
         OpenListWindow(labels, 3, 10);
         TsClickCell(kListX, 10);
-        DispatchAll();
+        TsDispatchAll();
         TS_Window *popup = Popup();
         ASSERT_NE(popup, nullptr);
         TS_DrawDesktop();
@@ -276,13 +255,13 @@ TEST_F(DropdownListTest, DropdownListClickOutsideClosesThePopupAndDoesNothingEls
         ASSERT_EQ(popup->frame_w, 8);
 
         TsClickCell(c.x, c.y);
-        DispatchAll();
+        TsDispatchAll();
         EXPECT_EQ(Popup() == nullptr, c.closes);
         EXPECT_NE(TS_GetActiveWindow(), nullptr) << "the list's window stays open";
         EXPECT_EQ(var_, 0);
         EXPECT_EQ(changes_, 0);
         EXPECT_EQ(other_presses_, 0) << "the click closing the popup goes no further";
-        CloseAllWindows();
+        TsCloseAllWindows();
     }
 }
 
@@ -304,7 +283,7 @@ TEST_F(DropdownListTest, DropdownListPopupBookkeepingIsFreedHoweverThePopupClose
     TS_CloseWindow(popup);
     EXPECT_EQ(TS_GetActiveWindow(), parent_);
     ASSERT_NE(OpenPopupWithEnter(), nullptr) << "the list opens again after its popup closed";
-    CloseAllWindows();
+    TsCloseAllWindows();
 
     // A "changed" handler that closes the active window closes the popup itself.
     OpenListWindow(kLevels, 3, 10);
@@ -314,10 +293,10 @@ TEST_F(DropdownListTest, DropdownListPopupBookkeepingIsFreedHoweverThePopupClose
     ASSERT_NE(OpenPopupWithEnter(), nullptr);
     TsPushScancode(SDL_SCANCODE_DOWN);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(var_, 1);
     EXPECT_EQ(TS_GetActiveWindow(), parent_);
-    CloseAllWindows();
+    TsCloseAllWindows();
 
     // A "changed" handler that closes the list's window destroys the list while its popup's
     // button is still being pressed.
@@ -329,7 +308,7 @@ TEST_F(DropdownListTest, DropdownListPopupBookkeepingIsFreedHoweverThePopupClose
     ASSERT_NE(OpenPopupWithEnter(), nullptr);
     TsPushScancode(SDL_SCANCODE_UP);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(var_, 0);
     EXPECT_EQ(changes_, 2);
     EXPECT_EQ(TS_GetActiveWindow(), nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/fileselector.h"
@@ -16,53 +17,9 @@
 
 namespace {
 
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-struct SignalCounter {
-    int count = 0;
-    SignalCounter(TS_Widget *widget, const char *name) {
-        TS_SignalConnect(
-            widget, name,
-            [](TS_Widget *, void *self) { ++static_cast<SignalCounter *>(self)->count; }, this);
-    }
-};
-
-struct StringVar {
-    char *value;
-    explicit StringVar(const char *text) : value(strdup(text)) {}
-    ~StringVar() { std::free(value); }
-    StringVar(const StringVar &) = delete;
-    StringVar &operator=(const StringVar &) = delete;
-    std::string str() const { return value ? value : "(null)"; }
-};
-
-struct Loose {
-    TS_Widget *widget;
-    explicit Loose(TS_FileSelector *selector) : widget(TS_WIDGET(selector)) {}
-    ~Loose() { TS_DestroyWidget(widget); }
-    Loose(const Loose &) = delete;
-    Loose &operator=(const Loose &) = delete;
-};
-
 const char *const cfg_extensions[] = {"cfg", nullptr};
 
-class FileSelectorTest : public TsScreenTest {
-  protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-};
+using FileSelectorTest = ControlTest;
 
 TEST_F(FileSelectorTest, KeepsWhatTheCallerGave) {
     EXPECT_STREQ(TS_DIRECTORY[0], "__directory__");
@@ -162,20 +119,20 @@ TEST_F(FileSelectorTest, InAWindowClicksEditAndFocusReachesTheBox) {
     EXPECT_EQ(TsCellAttr(a->x + 2, a->y) & 0x70, 0x70) << "the focused box is grey";
 
     TsClickCell(b->x, b->y); // on the marker: still the selector
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(TS_WIDGET(first_selector->inputbox)->has_focus, 0);
     EXPECT_EQ(TS_WIDGET(second_selector->inputbox)->has_focus, 1);
     ASSERT_TRUE(SDL_IsTextInputActive()) << "the click started an edit";
     TsPushText("\\");
     TsPushText("g");
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(second.str(), "E:\\patches\\g");
 
     TsClickCell(a->x + 10, a->y);
-    DispatchAll();
+    TsDispatchAll();
     TsPushText("a");
-    DispatchAll();
+    TsDispatchAll();
     TS_CloseWindow(window);
     EXPECT_EQ(first.str(), "a") << "closing the window committed the edit";
     EXPECT_EQ(first_changed.count, 1);

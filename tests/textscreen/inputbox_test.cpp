@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/inputbox.h"
@@ -16,46 +17,6 @@
 #include "textscreen/window.h"
 
 namespace {
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-struct SignalCounter {
-    int count = 0;
-    SignalCounter(TS_Widget *widget, const char *name) {
-        TS_SignalConnect(
-            widget, name,
-            [](TS_Widget *, void *self) { ++static_cast<SignalCounter *>(self)->count; }, this);
-    }
-};
-
-// A string variable as the configuration store keeps them: malloc'ed, or null.
-struct StringVar {
-    char *value;
-    explicit StringVar(const char *text) : value(text ? strdup(text) : nullptr) {}
-    ~StringVar() { std::free(value); }
-    StringVar(const StringVar &) = delete;
-    StringVar &operator=(const StringVar &) = delete;
-    std::string str() const { return value ? value : "(null)"; }
-};
-
-// Owns a box outside any window, for the tests that drive it directly.
-struct Loose {
-    TS_Widget *widget;
-    explicit Loose(TS_InputBox *box) : widget(TS_WIDGET(box)) {}
-    ~Loose() { TS_DestroyWidget(widget); }
-    Loose(const Loose &) = delete;
-    Loose &operator=(const Loose &) = delete;
-};
 
 // Sends each character of the UTF-8 text as the key code text input mode reports for it.
 void Type(TS_Widget *widget, const char *utf8) {
@@ -74,27 +35,7 @@ void Edit(TS_Widget *widget, const char *utf8) {
     TS_WidgetKeyPress(widget, KEY_ENTER);
 }
 
-// Sizes the box, puts it at (x, y), optionally narrows it, and draws it in bright white on blue,
-// the colours of an active window.
-void DrawAt(TS_Widget *widget, int x, int y, int width = -1) {
-    TS_CalcWidgetSize(widget);
-    widget->x = x;
-    widget->y = y;
-    if (width >= 0) {
-        widget->width = width;
-    }
-    TS_BGColor(TS_COLOR_BLUE, 0);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawWidget(widget);
-}
-
-class InputBoxTest : public TsScreenTest {
-  protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-};
+using InputBoxTest = ControlTest;
 
 TEST_F(InputBoxTest, BoxIsOneCellWiderThanItsSize) {
     StringVar text("");
@@ -409,7 +350,7 @@ TEST_F(InputBoxTest, TypingThroughTextEventsInAWindow) {
     ASSERT_EQ(TS_WIDGET(name_box)->has_focus, 1);
 
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     TsPushText("a");
     TsPushScancode(SDL_SCANCODE_TAB); // no key in text input mode
     TsPushText("é");
@@ -417,19 +358,19 @@ TEST_F(InputBoxTest, TypingThroughTextEventsInAWindow) {
     TsPushText("Zx"); // one character per event
     TsPushScancode(SDL_SCANCODE_DOWN);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(name.str(), "aéZ");
     EXPECT_EQ(TS_WIDGET(name_box)->has_focus, 1) << "Tab and Down did not move the focus";
 
     TsPushText("q"); // normal input again: text events are dropped
     TsPushScancode(SDL_SCANCODE_TAB);
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(TS_WIDGET(port_box)->has_focus, 1);
     TsPushText("8");
     TsPushText("0");
     TsPushScancode(SDL_SCANCODE_RETURN);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(port, 80);
     EXPECT_EQ(name.str(), "aéZ");
 
@@ -452,18 +393,18 @@ TEST_F(InputBoxTest, ClickingAnotherWidgetCommitsTheEdit) {
     const TS_Widget *b = TS_WIDGET(second_box);
 
     TsClickCell(b->x + 1, b->y, SDL_BUTTON_RIGHT);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_FALSE(SDL_IsTextInputActive()) << "only the left button starts an edit";
 
     TsClickCell(a->x + 3, a->y);
-    DispatchAll();
+    TsDispatchAll();
     ASSERT_TRUE(SDL_IsTextInputActive()) << "the left button started the edit";
     TsPushText("h");
     TsPushText("i");
-    DispatchAll();
+    TsDispatchAll();
     TS_DrawDesktop();
     TsClickCell(b->x + 1, b->y);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(first.str(), "hi") << "moving the focus committed the typed text";
     EXPECT_EQ(first_changed.count, 1);
     EXPECT_EQ(b->has_focus, 1);
@@ -471,14 +412,14 @@ TEST_F(InputBoxTest, ClickingAnotherWidgetCommitsTheEdit) {
 
     TsPushText("x");
     TsPushScancode(SDL_SCANCODE_ESCAPE);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(second.str(), "keep");
     EXPECT_EQ(second_changed.count, 0);
     EXPECT_EQ(TS_GetActiveWindow(), window) << "Escape ended the edit, not the window";
 
     TsPushScancode(SDL_SCANCODE_RETURN);
     TsPushText("!");
-    DispatchAll();
+    TsDispatchAll();
     TS_CloseWindow(window);
     EXPECT_EQ(second.str(), "keep!") << "closing the window takes the focus and commits";
     EXPECT_FALSE(SDL_IsTextInputActive());

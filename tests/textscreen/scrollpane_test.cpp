@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "tests/textscreen/fake_widget.h"
 #include "textscreen/button.h"
 #include "textscreen/desktop.h"
@@ -64,25 +65,7 @@ TS_Label *NewTextLabel(int width, int lines) {
     return TS_NewLabel(text.c_str());
 }
 
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-class ScrollPaneTest : public TsScreenTest {
-  protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-};
+using ScrollPaneTest = ControlTest;
 
 TEST(ScrollPaneSizeTest, BarsAppearOnlyWhereTheChildOverflows) {
     struct Case {
@@ -420,33 +403,33 @@ TEST_F(ScrollPaneTest, ServerListFollowsTheSelectionOnScreen) {
     for (int i = 0; i < 7; ++i) {
         TsPushScancode(SDL_SCANCODE_DOWN);
     }
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(pane->y_offset, 3);
     expect_view(3, 7, "seven Down keys at once");
 
     for (int i = 0; i < 5; ++i) {
         TsPushScancode(SDL_SCANCODE_UP);
     }
-    DispatchAll();
+    TsDispatchAll();
     expect_view(2, 2, "five Up keys");
 
     TsPushScancode(SDL_SCANCODE_PAGEDOWN);
     TsPushScancode(SDL_SCANCODE_PAGEDOWN);
-    DispatchAll();
+    TsDispatchAll();
     expect_view(6, 10, "two Page Down keys");
 
     // The wheel moves the view but not the selection; the next key brings it back.
     TsWarpMouseToCell(px + 3, py + 2);
     TsPushMouseWheel(0, -1);
     TsPushMouseWheel(0, -1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(pane->y_offset, 12);
     TsWarpMouseToCell(0, 0); // a hovered button would be drawn cyan
     TsDrainEvents();
     TS_DrawDesktop();
     EXPECT_EQ(TsScreenRow(py, px, 10), "Server 112");
     TsPushScancode(SDL_SCANCODE_DOWN);
-    DispatchAll();
+    TsDispatchAll();
     expect_view(11, 11, "Down after scrolling away");
 }
 
@@ -457,7 +440,7 @@ TEST_F(ScrollPaneTest, ClickOnTheBarInAWindowScrollsTheView) {
     TS_DrawDesktop();
     const int bar_x = pane->widget.x + 70;
     TsClickCell(bar_x, pane->widget.y + 5);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(pane->y_offset, 9);
     TS_DrawDesktop();
     EXPECT_EQ(TsScreenRow(pane->widget.y, pane->widget.x, 60), TextLine(9, 0, 60));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/button.h"
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
@@ -16,41 +17,6 @@
 #include "textscreen/window.h"
 
 namespace {
-
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-// Owns a control outside any window, for the tests that drive it directly.
-struct Loose {
-    TS_Widget *widget;
-    explicit Loose(TS_SpinControl *spin) : widget(TS_WIDGET(spin)) {}
-    ~Loose() { TS_DestroyWidget(widget); }
-    Loose(const Loose &) = delete;
-    Loose &operator=(const Loose &) = delete;
-};
-
-// Sizes the widget, puts it at (x, y) and draws it in the colours of an active window (bright
-// white on blue); a width of -1 keeps the natural width.
-void DrawAt(TS_Widget *widget, int x, int y, int width = -1) {
-    TS_CalcWidgetSize(widget);
-    widget->x = x;
-    widget->y = y;
-    if (width >= 0) {
-        widget->width = width;
-    }
-    TS_BGColor(TS_COLOR_BLUE, 0);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawWidget(widget);
-}
 
 // Sends each character as a key press, '\b' as Backspace; every one must be taken.
 void Type(TS_Widget *widget, const std::string &keys) {
@@ -82,13 +48,7 @@ struct MouseLikeWindow {
     }
 };
 
-class SpinControlFixture : public TsScreenTest {
-  protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-};
+using SpinControlFixture = ControlTest;
 
 using SpinControlTest = SpinControlFixture;
 using SpinControlDrawTest = SpinControlFixture;
@@ -400,7 +360,7 @@ TEST_F(SpinControlWindowTest, ClickedArrowsStepTheControlUnderThePointer) {
     };
     for (const Click &click : clicks) {
         TsClickCell(x + click.column, y, click.button);
-        DispatchAll();
+        TsDispatchAll();
         TS_DrawDesktop();
         EXPECT_EQ(threshold, click.expected)
             << "column " << click.column << ", button " << int{click.button};
@@ -410,11 +370,11 @@ TEST_F(SpinControlWindowTest, ClickedArrowsStepTheControlUnderThePointer) {
 
     TsWarpMouseToCell(x + 7, y);
     TsPushMouseWheel(0, 1);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(threshold, 6) << "the wheel over the right arrow";
 
     TsClickCell(TS_WIDGET(dialog.acceleration)->x + 7, TS_WIDGET(dialog.acceleration)->y);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(acceleration, 2.1f);
     EXPECT_EQ(threshold, 6);
     EXPECT_EQ(speed, 10);
@@ -432,11 +392,11 @@ TEST_F(SpinControlWindowTest, TypingInNormalModeIsCommittedByTabAndKeptByEscape)
     for (SDL_Scancode key : {SDL_SCANCODE_RETURN, SDL_SCANCODE_MINUS, SDL_SCANCODE_5}) {
         TsPushScancode(key);
     }
-    DispatchAll();
+    TsDispatchAll();
     TS_DrawDesktop();
     EXPECT_EQ(TsScreenRow(TS_WIDGET(dialog.speed)->y, TS_WIDGET(dialog.speed)->x, 8), "←   -5 →");
     TsPushScancode(SDL_SCANCODE_TAB);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(speed, 1) << "-5 clamped when Tab moved the focus";
     EXPECT_EQ(acceleration, 1.8f) << "rounded to one decimal when it gained the focus";
     TS_DrawDesktop();
@@ -445,7 +405,7 @@ TEST_F(SpinControlWindowTest, TypingInNormalModeIsCommittedByTabAndKeptByEscape)
                              SDL_SCANCODE_2, SDL_SCANCODE_DOWN}) {
         TsPushScancode(key);
     }
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(acceleration, 4.2f) << "committed when Down moved the focus";
     EXPECT_EQ(TS_WIDGET(dialog.threshold)->has_focus, 1);
     TS_DrawDesktop();
@@ -454,13 +414,13 @@ TEST_F(SpinControlWindowTest, TypingInNormalModeIsCommittedByTabAndKeptByEscape)
          {SDL_SCANCODE_RETURN, SDL_SCANCODE_3, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_LEFT}) {
         TsPushScancode(key);
     }
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(TS_GetActiveWindow(), dialog.window) << "Escape ended the typing, not the window";
     EXPECT_EQ(threshold, 9) << "the typed 3 was dropped, then Left stepped down";
 
     TsPushScancode(SDL_SCANCODE_LEFT);
     TsPushScancode(SDL_SCANCODE_TAB);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(threshold, 8) << "a step and a focus change in one pass, with no draw between";
     EXPECT_EQ(TS_WIDGET(dialog.button)->has_focus, 1);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/button.h"
 #include "textscreen/checkbox.h"
 #include "textscreen/desktop.h"
@@ -18,30 +19,7 @@ namespace {
 
 constexpr const char *kLabel20 = "abcdefghijklmnopqrst";
 
-void CloseAllWindows() {
-    while (TS_Window *window = TS_GetActiveWindow()) {
-        TS_CloseWindow(window);
-    }
-}
-
-// Handles input until the queue is empty; a pointer move into another cell ends one dispatch.
-void DispatchAll() {
-    while (SDL_PollEvent(nullptr)) {
-        TS_DispatchEvents();
-    }
-}
-
-void CountCall(TS_Widget *, void *counter) {
-    ++*static_cast<int *>(counter);
-}
-
-class WindowTest : public TsScreenTest {
-  protected:
-    void TearDown() override {
-        CloseAllWindows();
-        TsScreenTest::TearDown();
-    }
-};
+using WindowTest = ControlTest;
 
 struct GeometryCase {
     const char *name;
@@ -286,7 +264,7 @@ TEST_F(WindowTest, EscapeNobodyTakesClosesTheWindowAndEmitsClosed) {
     TS_DrawDesktop();
 
     TsPushScancode(SDL_SCANCODE_ESCAPE);
-    DispatchAll();
+    TsDispatchAll();
 
     EXPECT_EQ(probe.calls, 1);
     EXPECT_TRUE(probe.was_active) << "\"closed\" runs while the window is still on the desktop";
@@ -324,15 +302,15 @@ TEST_F(WindowTest, ClickOnSelectActsLikeEnterOnTheSelectedControl) {
     TS_DrawDesktop();
 
     TsClickCell(45, 14, SDL_BUTTON_RIGHT);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(pressed, 0) << "a right click on an action does nothing";
 
     TsClickCell(45, 14);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(pressed, 1);
 
     TsClickCell(30, 14);
-    DispatchAll();
+    TsDispatchAll();
     EXPECT_EQ(TS_GetActiveWindow(), nullptr) << "ESC=Close was clicked";
 }
 
