@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -234,6 +236,52 @@ std::vector<std::string> TsScreenRows(int x, int y, int w, int h) {
         rows.push_back(TsScreenRow(r, x, w));
     }
     return rows;
+}
+
+std::string TsScreenText() {
+    std::string text;
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        text += TsScreenRow(y);
+        text += '\n';
+    }
+    return text;
+}
+
+void TsExpectGoldenScreen(const std::string &path) {
+    const std::string actual = TsScreenText();
+    const char *update = getenv("QV_UPDATE_GOLDEN");
+    if (update != nullptr && strcmp(update, "1") == 0) {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "no golden screen " << path << " (QV_UPDATE_GOLDEN=1 writes it); screen:\n"
+                      << actual;
+        return;
+    }
+    std::stringstream expected_stream;
+    expected_stream << in.rdbuf();
+    const std::string expected = expected_stream.str();
+    if (actual == expected) {
+        return;
+    }
+    // Side by side, a mark on every line that differs.
+    std::istringstream a(actual);
+    std::istringstream e(expected);
+    std::string report = "screen differs from " + path + " (actual | expected):\n";
+    std::string line_a;
+    std::string line_e;
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        if (!std::getline(a, line_a)) {
+            line_a.clear();
+        }
+        if (!std::getline(e, line_e)) {
+            line_e.clear();
+        }
+        report += (line_a == line_e ? "  " : "! ") + line_a + " | " + line_e + "\n";
+    }
+    ADD_FAILURE() << report;
 }
 
 int TsCellChar(int x, int y) {

@@ -82,6 +82,13 @@ std::vector<int> TsGetAllEvents();
 std::string TsScreenRow(int y, int x = 0, int w = 80);
 // Rows y .. y + h - 1, each from column x and w cells wide.
 std::vector<std::string> TsScreenRows(int x, int y, int w, int h);
+// The whole 80 x 25 screen as 25 lines of UTF-8 text, each ended by a line feed.
+std::string TsScreenText();
+// Compares the screen with the golden file at `path` (TsScreenText's form) and, on a mismatch,
+// fails with both screens side by side. With QV_UPDATE_GOLDEN=1 in the environment it writes
+// the file instead: read a file made so line by line before committing it.
+void TsExpectGoldenScreen(const std::string &path);
+
 // The character code and the attribute byte of cell (x, y).
 int TsCellChar(int x, int y);
 int TsCellAttr(int x, int y);
