@@ -24,47 +24,6 @@
 
 namespace {
 
-// Points the IWAD search at a directory of the test's own (and nowhere else the test controls),
-// and starts the selection and the configuration store afresh.
-class SelectionState {
-  public:
-    SelectionState() {
-        for (const char *name : {"VORNWADDIR", "VORNWADPATH"}) {
-            const char *value = std::getenv(name);
-            saved_env_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        unsetenv("VORNWADPATH");
-        setenv("VORNWADDIR", wads_.path().c_str(), 1);
-        ResetIwadSearchDirs();
-        ResetGameSelection();
-        M_ResetConfigBindings();
-    }
-    ~SelectionState() {
-        for (const auto &[name, value] : saved_env_) {
-            if (value) {
-                setenv(name, value->c_str(), 1);
-            } else {
-                unsetenv(name);
-            }
-        }
-        ResetIwadSearchDirs();
-        ResetGameSelection();
-        M_ResetConfigBindings();
-    }
-    SelectionState(const SelectionState &) = delete;
-    SelectionState &operator=(const SelectionState &) = delete;
-
-    void InstallIwads(std::initializer_list<const char *> names) const {
-        for (const char *name : names) {
-            wads_.Write(name, "IWAD");
-        }
-    }
-
-  private:
-    TempDir wads_;
-    std::vector<std::pair<const char *, std::optional<std::string>>> saved_env_;
-};
-
 int start_calls = 0;
 GameMission mission_at_start = MISSION_NONE;
 

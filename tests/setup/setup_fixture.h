@@ -1,14 +1,20 @@
-// Helpers shared by the setup tests: scoped environment variables and argument lists, and
-// reading the dialogs back from the screen.
+// Helpers shared by the setup tests: scoped environment variables and argument lists, an IWAD
+// tree of the test's own, and reading the dialogs back from the screen.
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "config/config.h"
 #include "foundation/args.h"
+#include "game/iwad.h"
+#include "setup/game_select.h"
 #include "tests/support/environment.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
 
@@ -89,3 +95,44 @@ inline std::string ScreenText() {
     }
     return text;
 }
+
+// Points the IWAD search at a directory of the test's own (and nowhere else the test controls),
+// and starts the selection and the configuration store afresh.
+class SelectionState {
+  public:
+    SelectionState() {
+        for (const char *name : {"VORNWADDIR", "VORNWADPATH"}) {
+            const char *value = std::getenv(name);
+            saved_env_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        unsetenv("VORNWADPATH");
+        setenv("VORNWADDIR", wads_.path().c_str(), 1);
+        ResetIwadSearchDirs();
+        ResetGameSelection();
+        M_ResetConfigBindings();
+    }
+    ~SelectionState() {
+        for (const auto &[name, value] : saved_env_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        ResetIwadSearchDirs();
+        ResetGameSelection();
+        M_ResetConfigBindings();
+    }
+    SelectionState(const SelectionState &) = delete;
+    SelectionState &operator=(const SelectionState &) = delete;
+
+    void InstallIwads(std::initializer_list<const char *> names) const {
+        for (const char *name : names) {
+            wads_.Write(name, "IWAD");
+        }
+    }
+
+  private:
+    TempDir wads_;
+    std::vector<std::pair<const char *, std::optional<std::string>>> saved_env_;
+};
