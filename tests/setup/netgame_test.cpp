@@ -145,7 +145,7 @@ TEST_F(NetGameTest, SelectorOffersTheInstalledIwadsOrTheFamilysFallbackRow) {
     SelectionState none;
     ResetIwadSearchDirs();
     ApplyGame(&Family("vorn"));
-    MakeIwadSelector();
+    TS_DestroyWidget(MakeIwadSelector());
     EXPECT_EQ(iwad_choices[0]->mode, GAMEMODE_REGISTERED);
     EXPECT_EQ(iwad_choices[0]->mission, MISSION_VORN);
 }
