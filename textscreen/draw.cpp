@@ -99,11 +99,25 @@ void NewLine() {
     }
 }
 
-// One character at (x, y), dropped when that cell is outside the clip area.
+// One character at (x, y) with the current attribute, dropped when that cell is outside the clip
+// area. The cursor ends after it as console output would leave it, but clipped drawing never
+// scrolls: a frame or string that reaches the bottom-right cell leaves the rest of the screen
+// where it is.
 void PutClipped(int x, int y, int c) {
-    if (ColumnInClip(x) && RowInClip(y)) {
-        TS_GotoXY(x, y);
-        TS_PutChar(c);
+    if (!ColumnInClip(x) || !RowInClip(y)) {
+        return;
+    }
+    if (OnScreen(x, y) && TS_GetScreenData() != nullptr) {
+        unsigned char *cell = CellAt(x, y);
+        cell[0] = static_cast<unsigned char>(c);
+        cell[1] = CurrentAttr();
+    }
+    if (x + 1 == TS_SCREEN_W) {
+        console.x = 0;
+        console.y = y + 1 < TS_SCREEN_H ? y + 1 : y;
+    } else {
+        console.x = x + 1;
+        console.y = y;
     }
 }
 
@@ -197,7 +211,12 @@ void TS_DrawCodeString(const char *s) {
     const int length = static_cast<int>(std::strlen(s));
     if (RowInClip(y0)) {
         for (int i = 0; i < length; ++i) {
-            PutClipped(x0 + i, y0, static_cast<unsigned char>(s[i]));
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            // Backspace and line feed only move the cursor, which ends at the string's end
+            // anyway; on the last row a line feed would scroll the screen.
+            if (c != '\b' && c != '\n') {
+                PutClipped(x0 + i, y0, c);
+            }
         }
     }
     TS_GotoXY(x0 + length, y0);
@@ -215,16 +234,11 @@ void TS_DrawUTF8String(const char *s) {
             if (p == before) {
                 break;
             }
-            if (!ColumnInClip(x0 + i)) {
-                continue;
-            }
-            TS_GotoXY(x0 + i, y0);
             if (c == '\b' || c == '\n') {
-                TS_PutChar(static_cast<int>(c));
-            } else {
-                const int cell = TS_CodePointToCell(c);
-                TS_PutSymbol(cell >= 0 ? cell : unknown_char);
+                continue; // as in a code string: nothing to draw
             }
+            const int cell = TS_CodePointToCell(c);
+            PutClipped(x0 + i, y0, cell >= 0 ? cell : unknown_char);
         }
     }
     TS_GotoXY(x0 + static_cast<int>(TS_UTF8Length(s)), y0);
@@ -290,8 +304,7 @@ void TS_DrawSeparator(int x, int y, int w) {
             replacement = horizontal_line;
         }
         if (replacement >= 0) {
-            TS_GotoXY(c, y);
-            TS_PutChar(replacement);
+            PutClipped(c, y, replacement);
         }
     }
     TS_RestoreColors(&colors);

@@ -70,9 +70,10 @@ int ParseDecimal(const char *text) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-// Shows the variable's current value in the buffer. A string longer than size - 1 bytes is cut
-// there. The text ends before its first malformed sequence, so that what the box holds is what
-// it shows: a character the cut splits is dropped whole.
+// Shows the variable's current value in the buffer. A string longer than size - 1 characters is
+// cut there; the limit counts characters, as typing does, so that a text the user could type
+// comes back whole. The text ends before its first malformed sequence, so that what the box
+// holds is what it shows.
 void RefreshBuffer(TS_InputBox *box) {
     if (IsIntegerBox(box)) {
         TS_snprintf(box->buffer, static_cast<size_t>(box->buffer_size), "%i", *IntVariable(box));
@@ -83,9 +84,11 @@ void RefreshBuffer(TS_InputBox *box) {
         box->buffer[0] = '\0';
         return;
     }
-    TS_StringCopy(box->buffer, text, static_cast<size_t>(box->size));
-    const char *valid_end = TS_UTF8Skip(box->buffer, TS_UTF8Length(box->buffer));
-    box->buffer[valid_end - box->buffer] = '\0';
+    // size - 1 characters of at most four bytes each always fit the buffer of size * 4 + 1.
+    const char *end = TS_UTF8Skip(text, static_cast<unsigned int>(box->size - 1));
+    const size_t length = static_cast<size_t>(end - text);
+    std::memcpy(box->buffer, text, length);
+    box->buffer[length] = '\0';
 }
 
 void SetEditing(TS_InputBox *box, bool editing) {
@@ -101,10 +104,13 @@ void Commit(TS_InputBox *box) {
         std::free(*StringVariable(box));
         *StringVariable(box) = copy;
     }
-    TS_EmitSignal(&box->widget, "changed");
+    // The edit is over before anyone hears of it: a handler that opens a window takes the focus
+    // from this box, which must not commit a second time, and a handler that closes the window
+    // destroys the box, which must not be touched afterwards.
     if (box->editing) {
         SetEditing(box, false);
     }
+    TS_EmitSignal(&box->widget, "changed");
 }
 
 // The buffer holds valid UTF-8: the last character starts at the last byte that is not a

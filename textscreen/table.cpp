@@ -284,6 +284,16 @@ void TableLayout(TS_Widget *widget) {
     }
 }
 
+// A focused table's selected widget has the focus. Selecting keeps that true; a widget that
+// arrives in the selected cell after a rebuild (clear, then add again) gets it here.
+void FocusSelectedWidget(TS_Table *table) {
+    const int index = SelectedIndex(table);
+    if (table->widget.has_focus &&
+        IsSelectable(table, table->selected_column, table->selected_row)) {
+        TS_SetWidgetFocus(table->cells[index], 1);
+    }
+}
+
 void TableDraw(TS_Widget *widget) {
     TS_Table *table = AsTable(widget);
     const int rows = RowCount(table);
@@ -294,6 +304,7 @@ void TableDraw(TS_Widget *widget) {
             break;
         }
     }
+    FocusSelectedWidget(table);
     for (int i = 0; i < table->cell_count; ++i) {
         if (IsRealWidget(table->cells[i])) {
             TS_DrawWidget(table->cells[i]);
@@ -463,6 +474,9 @@ void TS_AddToTable(TS_Table *table, TS_Widget *widget) {
         return;
     }
     AppendCell(table, widget);
+    if (table->cell_count - 1 == SelectedIndex(table)) {
+        FocusSelectedWidget(table);
+    }
 }
 
 void TS_SetTableColumns(TS_Table *table, int columns) {

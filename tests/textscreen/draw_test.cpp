@@ -225,6 +225,41 @@ TEST_F(DrawTest, CodeStringsWriteRawCells) {
     ExpectCursor(5, 0);
 }
 
+// Only console output scrolls. Strings, frames, separators and scroll bars that reach the
+// bottom-right cell, or strings holding a line feed on the last row, leave every row in place.
+TEST_F(DrawTest, ClippedDrawingNeverScrolls) {
+    struct Case {
+        const char *name;
+        void (*draw)();
+        const char *row24; // columns 70 to 79 afterwards
+    };
+    const Case cases[] = {
+        {"code string", [] { TS_GotoXY(78, 24), TS_DrawCodeString("ab"); }, "........ab"},
+        {"code string, line feed", [] { TS_GotoXY(70, 24), TS_DrawCodeString("a\nb"); },
+         "a.b......."},
+        {"UTF-8 string", [] { TS_GotoXY(78, 24), TS_DrawUTF8String("éé"); }, "........éé"},
+        {"UTF-8 string, line feed", [] { TS_GotoXY(70, 24), TS_DrawUTF8String("a\nb"); },
+         "a.b......."},
+        {"frame", [] { TS_DrawWindowFrame("T", 70, 20, 10, 5); }, "└────────┘"},
+        {"separator",
+         [] {
+             TS_GotoXY(79, 24);
+             TS_DrawCodeString("\xb3");
+             TS_DrawSeparator(60, 24, 20);
+         },
+         ".........┤"},
+        {"scroll bar", [] { TS_DrawHorizScrollbar(60, 24, 20, 0, 0); }, "▒▒▒▒▒▒▒▒▒→"},
+    };
+    for (const Case &c : cases) {
+        TsFillScreen('.', 0x07);
+        TS_GotoXY(0, 0);
+        TS_DrawCodeString("top");
+        c.draw();
+        EXPECT_EQ(TsScreenRow(0, 0, 4), "top.") << c.name;
+        EXPECT_EQ(TsScreenRow(24, 70, 10), c.row24) << c.name;
+    }
+}
+
 class DrawFrameTest : public TsScreenTest {
   protected:
     void SetUp() override {

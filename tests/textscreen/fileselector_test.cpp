@@ -139,4 +139,34 @@ TEST_F(FileSelectorTest, InAWindowClicksEditAndFocusReachesTheBox) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+TEST_F(FileSelectorTest, ChangedHandlerMayCloseTheWindow) {
+    StringVar path("");
+    TS_Window *window = TS_NewWindow("Path");
+    TS_FileSelector *selector =
+        TS_NewFileSelector(&path.value, 24, "Select a file", cfg_extensions);
+    TS_AddWidgets(window, selector, nullptr);
+    struct Probe {
+        TS_Window *window;
+        int changed = 0;
+    } probe{window};
+    TS_SignalConnect(
+        TS_WIDGET(selector), "changed",
+        [](TS_Widget *, void *data) {
+            auto *p = static_cast<Probe *>(data);
+            ++p->changed;
+            TS_CloseWindow(p->window);
+        },
+        &probe);
+    TS_DrawDesktop();
+
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    TsPushText("b");
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    TsDispatchAll();
+    EXPECT_EQ(probe.changed, 1);
+    EXPECT_EQ(path.str(), "b");
+    EXPECT_EQ(TS_GetActiveWindow(), nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 } // namespace

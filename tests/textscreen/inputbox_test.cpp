@@ -233,7 +233,7 @@ TEST_F(InputBoxTest, BackspaceAtRestEmptiesAStringAndPassesTheKeyOn) {
     EXPECT_EQ(none.str(), "") << "a null string becomes an empty one";
 }
 
-TEST_F(InputBoxTest, LongStringsAreCutToSizeMinusOneBytes) {
+TEST_F(InputBoxTest, LongStringsAreCutToSizeMinusOneCharacters) {
     StringVar text("abcdefgh");
     Loose box(TS_NewInputBox(&text.value, 5));
     TsFillScreen('#', 0x00);
@@ -242,13 +242,13 @@ TEST_F(InputBoxTest, LongStringsAreCutToSizeMinusOneBytes) {
     Edit(box.widget, "");
     EXPECT_EQ(text.str(), "abcd");
 
-    // "aaéé" is six bytes; three bytes would split the first é, which is left out whole.
+    // The cut counts characters, as typing does: "aaéé" is six bytes but four characters.
     StringVar accented("aaéé");
     Loose accented_box(TS_NewInputBox(&accented.value, 4));
     DrawAt(accented_box.widget, 0, 1);
-    EXPECT_EQ(TsScreenRow(1, 0, 6), "aa   #");
+    EXPECT_EQ(TsScreenRow(1, 0, 6), "aaé  #");
     Edit(accented_box.widget, "xyz");
-    EXPECT_EQ(accented.str(), "aaxy");
+    EXPECT_EQ(accented.str(), "aaéx");
 
     // A malformed sequence ends the text as it is drawn, so it ends the edit's text as well, and
     // the size limit still counts every character typed after it.
@@ -258,6 +258,85 @@ TEST_F(InputBoxTest, LongStringsAreCutToSizeMinusOneBytes) {
     EXPECT_EQ(TsScreenRow(2, 0, 6), "ab   #");
     Edit(malformed_box.widget, "xyzzzzzzzzzzzzzzzzz");
     EXPECT_EQ(malformed.str(), "abxy");
+}
+
+TEST_F(InputBoxTest, NamesBeyondAsciiUnderTheLimitStayWhole) {
+    struct Case {
+        std::string name;
+        const char *typed;
+        std::string stored;
+        std::string shown; // the code page has no Ø or ø
+    };
+    std::string twenty_e;
+    for (int i = 0; i < 20; ++i) {
+        twenty_e += "é";
+    }
+    const std::string norwegian = "Øystein Åsmund Sørensen"; // 26 bytes, 23 characters
+    const Case cases[] = {
+        {twenty_e, "", twenty_e, twenty_e},
+        {norwegian, "", norwegian, "¿ystein Åsmund S¿rensen"},
+        {norwegian, "xyz", norwegian + "x", "¿ystein Åsmund S¿rensenx"},
+    };
+    for (const Case &c : cases) {
+        StringVar name(c.name.c_str());
+        Loose box(TS_NewInputBox(&name.value, 25));
+        Edit(box.widget, c.typed);
+        Edit(box.widget, "");
+        EXPECT_EQ(name.str(), c.stored) << c.name << " + " << c.typed;
+        DrawAt(box.widget, 0, 0);
+        EXPECT_EQ(TsScreenRow(0, 0, 26),
+                  c.shown + std::string(26 - TS_UTF8Length(c.shown.c_str()), ' '))
+            << c.name << " + " << c.typed;
+    }
+}
+
+// A "changed" handler that opens a window takes the focus from the box, and one that closes the
+// window destroys it: either way the box hears of its own commit once, and is not touched again.
+TEST_F(InputBoxTest, ChangedHandlerMayOpenOrCloseWindows) {
+    struct Probe {
+        TS_Window *window;
+        bool close;
+        int changed = 0;
+    };
+    for (bool close : {false, true}) {
+        StringVar name("");
+        TS_Window *window = TS_NewWindow("Name");
+        TS_InputBox *box = TS_NewInputBox(&name.value, 20);
+        TS_AddWidgets(window, box, nullptr);
+        Probe probe{window, close};
+        TS_SignalConnect(
+            TS_WIDGET(box), "changed",
+            [](TS_Widget *, void *data) {
+                auto *p = static_cast<Probe *>(data);
+                ++p->changed;
+                if (p->close) {
+                    TS_CloseWindow(p->window);
+                } else {
+                    TS_MessageBox("Saved", "The name was saved.");
+                }
+            },
+            &probe);
+        TS_DrawDesktop();
+
+        TsPushScancode(SDL_SCANCODE_RETURN);
+        TsPushText("a");
+        TsPushScancode(SDL_SCANCODE_RETURN);
+        TsDispatchAll();
+        const char *context = close ? "handler closes the window" : "handler opens a box";
+        EXPECT_EQ(probe.changed, 1) << context;
+        EXPECT_EQ(name.str(), "a") << context;
+        EXPECT_FALSE(SDL_IsTextInputActive()) << context;
+        if (close) {
+            EXPECT_EQ(TS_GetActiveWindow(), nullptr);
+            continue;
+        }
+        TS_Window *message = TS_GetActiveWindow();
+        ASSERT_NE(message, window);
+        TS_CloseWindow(message);
+        EXPECT_EQ(TS_GetActiveWindow(), window) << "exactly one message box was opened";
+        TS_CloseWindow(window);
+        EXPECT_EQ(probe.changed, 1) << "closing the window did not commit again";
+    }
 }
 
 TEST_F(InputBoxTest, NarrowBoxShowsTheEndOfALongText) {

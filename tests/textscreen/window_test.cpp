@@ -380,4 +380,72 @@ TEST_F(WindowTest, ContentKeepsFocusOnItsSelectedControl) {
     EXPECT_EQ(second, 1);
 }
 
+// A handler that rebuilds the table it sits in (clear, then add again) leaves the widget now in
+// the selected cell focused, as the pressed one was.
+TEST_F(WindowTest, RebuildingAFocusedTableKeepsFocusOnTheSelectedCell) {
+    struct Rebuild {
+        TS_Table *table;
+        int rebuilds = 0;
+        static void Fill(Rebuild *r) {
+            for (const char *label : {"One", "Two", "Three"}) {
+                TS_Button *button = TS_NewButton(label);
+                TS_SignalConnect(TS_WIDGET(button), "pressed", Pressed, r);
+                TS_AddToTable(r->table, TS_WIDGET(button));
+            }
+        }
+        static void Pressed(TS_Widget *, void *data) {
+            auto *r = static_cast<Rebuild *>(data);
+            ++r->rebuilds;
+            TS_ClearTable(r->table);
+            Fill(r);
+        }
+    };
+    TS_Window *window = TS_NewWindow("Rebuild");
+    Rebuild rebuild{TS_NewTable(1)};
+    Rebuild::Fill(&rebuild);
+    TS_AddWidgets(window, TS_NewLabel("Pick one:"), rebuild.table, nullptr);
+    TS_DrawDesktop();
+    TsPushScancode(SDL_SCANCODE_DOWN);
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    TsDispatchAll();
+    ASSERT_EQ(rebuild.rebuilds, 1);
+
+    TS_Widget *second = TS_GetSelectedWidget(rebuild.table);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, rebuild.table->cells[2]) << "the selection stayed on the second row";
+    EXPECT_EQ(second->has_focus, 1) << "right after the rebuild";
+    TS_DrawDesktop();
+    EXPECT_EQ(second->has_focus, 1) << "and when drawn";
+    EXPECT_EQ(TsCellAttr(second->x, second->y) & 0x70, 0x70) << "drawn as the focused button";
+    for (int i : {1, 3}) {
+        EXPECT_EQ(rebuild.table->cells[i]->has_focus, 0) << i;
+    }
+
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    TsDispatchAll();
+    EXPECT_EQ(rebuild.rebuilds, 2) << "Enter reaches the rebuilt button";
+}
+
+// Drawing clips, it never scrolls: a window whose frame ends in the bottom-right cell leaves the
+// title bar and the status bar where they are.
+TEST_F(WindowTest, WindowInTheBottomRightCornerKeepsTheDesktopInPlace) {
+    TS_SetDesktopTitle("Desktop title");
+    TS_Window *window = TS_NewWindow("Corner");
+    TS_AddWidgets(window, TS_NewLabel(kLabel20), nullptr);
+    TS_SetWindowPosition(window, TS_HORIZ_RIGHT, TS_VERT_BOTTOM, 79, 24);
+    TS_DrawDesktop();
+
+    // 27 x 7 from (53, 18) to (79, 24); the shadow falls off the screen.
+    EXPECT_EQ(TsScreenRow(0), " Desktop title" + std::string(66, ' '));
+    EXPECT_EQ(TsCellAttr(0, 0), 0x70);
+    EXPECT_EQ(TsCellChar(60, 17), 177) << "the desktop above the window";
+    EXPECT_EQ(TsScreenRow(18, 53, 27), "┌─────────────────────────┐");
+    EXPECT_EQ(TsScreenRow(19, 53, 27), "│         Corner          │");
+    EXPECT_EQ(TsScreenRow(21, 53, 27), "│ abcdefghijklmnopqrst    │");
+    EXPECT_EQ(TsScreenRow(24, 0, 53), std::string(53, ' '));
+    EXPECT_EQ(TsCellAttr(52, 24), 0x70) << "the status bar is still grey";
+    EXPECT_EQ(TsScreenRow(24, 53, 27), "└─────────────────────────┘");
+    TS_SetDesktopTitle("");
+}
+
 } // namespace
