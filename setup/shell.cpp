@@ -12,6 +12,7 @@
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
+#include "setup/start_game.h"
 #include "textscreen/textscreen.h"
 
 #include <SDL.h>
@@ -154,6 +155,7 @@ void OpenMainMenu() {
         TS_NewButtonWithCallback("Compatibility", RunAction<OpenCompatibilityDialog>, nullptr),
         TS_NewButtonWithCallback(LaunchLabel(), RunAction<SaveAndLaunch>, nullptr),
         TS_NewStrut(0, 1),
+        TS_NewButtonWithCallback("Start a Network Game", RunAction<OpenStartGameDialog>, nullptr),
         TS_NewButtonWithCallback("Multiplayer Configuration",
                                  RunAction<OpenMultiplayerConfigDialog>, nullptr),
         nullptr);
@@ -161,6 +163,9 @@ void OpenMainMenu() {
     TS_WindowAction *quit = TS_NewWindowAction(KEY_ESC, "Quit");
     TS_SignalConnect(TS_WIDGET(quit), "pressed", RunAction<OpenQuitPrompt>, nullptr);
     TS_SetWindowAction(window, TS_ACTION_LEFT, quit);
+    TS_WindowAction *warp = TS_NewWindowAction(KEY_F2, "Warp");
+    TS_SignalConnect(TS_WIDGET(warp), "pressed", RunAction<OpenLevelWarpDialog>, nullptr);
+    TS_SetWindowAction(window, TS_ACTION_CENTER, warp);
 
     TS_SetWindowKeyListener(
         window, [](TS_Window *w, int key, void *) { return MainMenuKeyListener(w, key) ? 1 : 0; },

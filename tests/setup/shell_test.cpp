@@ -197,11 +197,12 @@ TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
         ASSERT_GT(display, 0) << ScreenDump();
         EXPECT_EQ(FindRow("Compatibility"), display + 1) << ScreenDump();
         EXPECT_EQ(FindRow(c.launch), display + 2) << ScreenDump();
-        EXPECT_EQ(FindRow("Multiplayer Configuration"), display + 4) << ScreenDump();
-        EXPECT_EQ(FindRow("ESC=Quit"), display + 6) << ScreenDump();
-        // Only buttons whose dialogs exist, and no level warp yet.
+        EXPECT_EQ(FindRow("Start a Network Game"), display + 4) << ScreenDump();
+        EXPECT_EQ(FindRow("Multiplayer Configuration"), display + 5) << ScreenDump();
+        EXPECT_EQ(FindRow("ESC=Quit"), display + 7) << ScreenDump();
+        EXPECT_NE(TsScreenRow(display + 7).find("F2=Warp"), std::string::npos) << ScreenDump();
+        // Only buttons whose dialogs exist.
         EXPECT_EQ(FindRow("Configure Sound"), -1);
-        EXPECT_EQ(FindRow("Warp"), -1);
     }
 
     // A mission of no family's own gets the general label.
@@ -218,7 +219,7 @@ TEST_F(ShellTest, HiddenSequenceSwitchesToTheAlternativeLayout) {
 
     // From the last button the arrows of the sequence end on it again, so an Enter that got
     // through would open the multiplayer dialog rather than launch.
-    PushKeys({SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN});
+    PushKeys({SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN});
     TS_DispatchEvents();
     TS_DrawDesktop();
     const int multiplayer_row = FindRow("Multiplayer Configuration");
