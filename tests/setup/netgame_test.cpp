@@ -31,15 +31,6 @@ std::string Golden(const char *name) {
     return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
 }
 
-const GameFamily &Family(const char *name) {
-    for (const GameFamily &family : game_families) {
-        if (std::string(family.name) == name) {
-            return family;
-        }
-    }
-    throw std::logic_error("no such family");
-}
-
 std::vector<std::string> ChoiceNames() {
     std::vector<std::string> names;
     for (const IwadInfo **row = iwad_choices; row != nullptr && *row != nullptr; ++row) {
@@ -80,10 +71,8 @@ class NetGameTest : public ::testing::Test {
         ResetNetGameVariables();
     }
 
-    void Apply(const char *family, std::initializer_list<const char *> wads = {}) {
-        iwads.InstallIwads(wads);
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(family));
+    void Apply(const std::string &family, const std::vector<const char *> &wads = {}) {
+        iwads.Apply(family, wads);
     }
 
     // A window holding the selector, drawn.
@@ -126,11 +115,7 @@ TEST_F(NetGameTest, SelectorOffersTheInstalledIwadsOrTheFamilysFallbackRow) {
         TsCloseAllWindows();
         ResetNetGameVariables();
         SelectionState tree;
-        for (const char *wad : c.installed) {
-            tree.InstallIwads({wad});
-        }
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(c.family));
+        tree.Apply(c.family, c.installed);
 
         TS_Widget *selector = ShowSelector();
         EXPECT_EQ(TS_SelectableWidget(selector) != 0, c.dropdown);
@@ -143,8 +128,7 @@ TEST_F(NetGameTest, SelectorOffersTheInstalledIwadsOrTheFamilysFallbackRow) {
     TsCloseAllWindows();
     ResetNetGameVariables();
     SelectionState none;
-    ResetIwadSearchDirs();
-    ApplyGame(&Family("vorn"));
+    none.Apply("vorn");
     TS_DestroyWidget(MakeIwadSelector());
     EXPECT_EQ(iwad_choices[0]->mode, GAMEMODE_REGISTERED);
     EXPECT_EQ(iwad_choices[0]->mission, MISSION_VORN);
@@ -257,7 +241,7 @@ class LaunchAndExitTest : public ::testing::Test {
             ArgList args;
             args.Set({"quillaven-setup", "-config", main_path, "-extraconfig", extra_path, "-nogui",
                       "-file", "a b.wad"});
-            ApplyGame(&Family(family));
+            ApplyGame(&FamilyNamed(family));
             static int value = 5;
             M_BindConfigInt("mouse_sensitivity", &value);
             M_LoadConfigFiles();

@@ -2,17 +2,27 @@
 // tree of the test's own, and reading the dialogs back from the screen.
 #pragma once
 
+#include <SDL.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "config/config.h"
 #include "foundation/args.h"
 #include "game/iwad.h"
 #include "setup/game_select.h"
+#include "setup/shell.h"
+#include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
@@ -96,6 +106,16 @@ inline std::string ScreenText() {
     return text;
 }
 
+// The family whose "-game" name is `name`.
+inline const GameFamily &FamilyNamed(const std::string &name) {
+    for (const GameFamily &family : game_families) {
+        if (family.name == name) {
+            return family;
+        }
+    }
+    throw std::logic_error("no such family: " + name);
+}
+
 // Points the IWAD search at a directory of the test's own (and nowhere else the test controls),
 // and starts the selection and the configuration store afresh.
 class SelectionState {
@@ -127,12 +147,79 @@ class SelectionState {
     SelectionState &operator=(const SelectionState &) = delete;
 
     void InstallIwads(std::initializer_list<const char *> names) const {
+        InstallIwads(std::vector<const char *>(names));
+    }
+    void InstallIwads(const std::vector<const char *> &names) const {
         for (const char *name : names) {
             wads_.Write(name, "IWAD");
         }
+    }
+
+    // Installs the IWADs and applies the family as game selection does, with a fresh search.
+    void Apply(const std::string &family, const std::vector<const char *> &wads = {}) const {
+        InstallIwads(wads);
+        ResetIwadSearchDirs();
+        ApplyGame(&FamilyNamed(family));
     }
 
   private:
     TempDir wads_;
     std::vector<std::pair<const char *, std::optional<std::string>>> saved_env_;
 };
+
+// One step of a scripted setup run: a key press, or a left click on the first place on screen
+// that shows a text.
+struct SetupStep {
+    SetupStep(SDL_Scancode key) : key(key) {}
+    SetupStep(const char *click) : click(click) {}
+    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+    const char *click = nullptr;
+};
+
+// Runs the whole setup (RunSetup) with the argument list `words` in a child process and works it
+// through `steps`, one step per picture as a person would: what a step opens is drawn before the
+// next step looks at the screen. `prepare` runs in the child before the start-up. The child ends
+// through whatever the steps lead to (the quit prompt, a launch); a text that does not show up
+// ends it with status 3, a start-up that never ends is killed after a minute.
+inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
+                                   const std::vector<SetupStep> &steps,
+                                   const std::function<void()> &prepare = {}) {
+    return RunInChild([&] {
+#ifndef _WIN32
+        alarm(60);
+#endif
+        ArgList child_args;
+        child_args.Set(words);
+        static std::vector<SetupStep> pending;
+        static int misses;
+        pending = steps;
+        misses = 0;
+        TS_SetPresentHook(
+            [](SDL_Renderer *, void *) {
+                if (pending.empty()) {
+                    return;
+                }
+                const SetupStep step = pending.front();
+                if (step.click == nullptr) {
+                    TsPushScancode(step.key);
+                } else if (std::optional<Cell> at = FindOnScreen(step.click)) {
+                    TsClickCell(at->x, at->y);
+                } else if (++misses < 20) {
+                    // A click before it may still be on its way: the pointer's move to it takes
+                    // a pass of the loop of its own.
+                    return;
+                } else {
+                    fprintf(stderr, "no \"%s\" on screen\n", step.click);
+                    exit(3);
+                }
+                misses = 0;
+                pending.erase(pending.begin());
+            },
+            nullptr);
+        if (prepare) {
+            prepare();
+        }
+        RunSetup();
+        printf("main loop ended\n");
+    });
+}

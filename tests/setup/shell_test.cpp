@@ -370,30 +370,7 @@ class ShellStartupTest : public ::testing::Test {
     ChildResult RunSetupInChild(const std::vector<std::string> &words,
                                 const std::vector<SDL_Scancode> &keys,
                                 const std::function<void()> &prepare = {}) {
-        return RunInChild([&] {
-#ifndef _WIN32
-            alarm(60); // a start-up that never ends is killed and fails the test
-#endif
-            ArgList child_args;
-            child_args.Set(words);
-            static std::vector<SDL_Scancode> pending;
-            pending = keys;
-            // One key per picture, as a person types: a window opened by a key is drawn, and
-            // so has its selection, before the next key reaches it.
-            TS_SetPresentHook(
-                [](SDL_Renderer *, void *) {
-                    if (!pending.empty()) {
-                        TsPushScancode(pending.front());
-                        pending.erase(pending.begin());
-                    }
-                },
-                nullptr);
-            if (prepare) {
-                prepare();
-            }
-            RunSetup();
-            printf("main loop ended\n");
-        });
+        return ::RunSetupInChild(words, std::vector<SetupStep>(keys.begin(), keys.end()), prepare);
     }
 
     TempDir config;

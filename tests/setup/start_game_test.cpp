@@ -23,7 +23,6 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,15 +31,6 @@ namespace fs = std::filesystem;
 
 std::string Golden(const std::string &name) {
     return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
-}
-
-const GameFamily &Family(const std::string &name) {
-    for (const GameFamily &family : game_families) {
-        if (family.name == name) {
-            return family;
-        }
-    }
-    throw std::logic_error("no such family");
 }
 
 bool Shown(const std::string &text) {
@@ -104,10 +94,8 @@ class StartGameTest : public ::testing::Test {
         ResetStartGameVariables();
     }
 
-    void Apply(const std::string &family, std::initializer_list<const char *> wads = {}) {
-        iwads.InstallIwads(wads);
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(family));
+    void Apply(const std::string &family, const std::vector<const char *> &wads = {}) {
+        iwads.Apply(family, wads);
     }
 
     TS_Window *Open(bool server_mode) {
@@ -155,11 +143,7 @@ TEST_F(StartGameTest, DialogsHoldTheirRowsInOrder) {
         ResetNetGameVariables();
         ResetStartGameVariables();
         SelectionState tree;
-        for (const char *wad : c.wads) {
-            tree.InstallIwads({wad});
-        }
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(c.family));
+        tree.Apply(c.family, c.wads);
 
         TS_Window *window = Open(c.server_mode);
         ASSERT_NE(window, nullptr);
@@ -190,8 +174,7 @@ TEST_F(StartGameTest, GameTypesFollowTheFamily) {
         TsCloseAllWindows();
         ResetStartGameVariables();
         SelectionState tree;
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(c.family));
+        tree.Apply(c.family);
         Open(true);
         // Walk the dropdown to its last entry; one more step stays there.
         for (size_t i = 1; i < c.types.size() + 1; ++i) {
@@ -227,11 +210,8 @@ TEST_F(StartGameTest, LevelGridOffersTheLevelsOfTheSelectedIwad) {
         ResetNetGameVariables();
         ResetStartGameVariables();
         SelectionState tree;
-        if (c.wad != nullptr) {
-            tree.InstallIwads({c.wad});
-        }
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(c.family));
+        tree.Apply(c.family, c.wad != nullptr ? std::vector<const char *>{c.wad}
+                                              : std::vector<const char *>{});
         Open(false);
         OpenLevelSelectWindow();
         TS_DrawDesktop();
@@ -268,9 +248,7 @@ TEST_F(StartGameTest, LevelButtonSetsTheLevelClosesTheGridAndIsSelectedNextTime)
     TsCloseAllWindows();
     ResetNetGameVariables();
     SelectionState tree;
-    tree.InstallIwads({"vorn.wad"});
-    ResetIwadSearchDirs();
-    ApplyGame(&Family("vorn"));
+    tree.Apply("vorn", {"vorn.wad"});
     dialog = Open(false);
     EXPECT_EQ(RightOf("Level warp"), "E1M1") << ScreenText();
     Click("E1M1");
@@ -327,8 +305,7 @@ TEST_F(StartGameTest, SkillNamesFollowTheFamilyTheClassAndPlim) {
         TsCloseAllWindows();
         ResetNetGameVariables();
         SelectionState tree;
-        ResetIwadSearchDirs();
-        ApplyGame(&Family(family));
+        tree.Apply(family);
         Open(true);
         names.push_back(RightOf("Skill"));
         if (std::string(family) == "runak") {
@@ -447,53 +424,11 @@ TEST_F(StartGameTest, ChoicesSurviveClosingAndReopening) {
 // game, and the fake game records what it was given.
 class StartGameStartupTest : public ::testing::Test {
   protected:
-    // A step is a key press or a click on the first place on screen that shows the text.
-    struct Step {
-        SDL_Scancode key;
-        const char *click;
-    };
-
-    ChildResult RunSetupInChild(const std::string &game, const std::vector<Step> &steps) {
-        const std::vector<std::string> words = {"quillaven-setup", "-game",   game,
-                                                "-config",         main_path, "-extraconfig",
-                                                extra_path,        "-nogui"};
-        return RunInChild([&] {
-#ifndef _WIN32
-            alarm(60); // a start-up that never ends is killed and fails the test
-#endif
-            ArgList child_args;
-            child_args.Set(words);
-            static std::vector<Step> pending;
-            static int misses;
-            pending = steps;
-            misses = 0;
-            // One step per picture, as a person works: what a step opens is drawn before the
-            // next step looks at the screen.
-            TS_SetPresentHook(
-                [](SDL_Renderer *, void *) {
-                    if (pending.empty()) {
-                        return;
-                    }
-                    const Step step = pending.front();
-                    if (step.click == nullptr) {
-                        TsPushScancode(step.key);
-                    } else if (std::optional<Cell> at = FindOnScreen(step.click)) {
-                        TsClickCell(at->x, at->y);
-                    } else if (++misses < 20) {
-                        // A click ahead of it may still be on its way: the pointer's move
-                        // takes a pass of the loop of its own.
-                        return;
-                    } else {
-                        fprintf(stderr, "no \"%s\" on screen\n", step.click);
-                        exit(3);
-                    }
-                    misses = 0;
-                    pending.erase(pending.begin());
-                },
-                nullptr);
-            RunSetup();
-            printf("main loop ended\n");
-        });
+    ChildResult RunFor(const std::string &game, const std::vector<SetupStep> &steps) {
+        game_ = game;
+        return RunSetupInChild({"quillaven-setup", "-game", game, "-config", main_path,
+                                "-extraconfig", extra_path, "-nogui"},
+                               steps);
     }
 
     FakeGameRun Recorded() const {
@@ -522,10 +457,8 @@ class StartGameStartupTest : public ::testing::Test {
 
 TEST_F(StartGameStartupTest, StartANetworkGameRunsTheServerWithTheChosenOptions) {
     iwads.InstallIwads({"runak.wad"});
-    game_ = "runak";
-    ChildResult result = RunSetupInChild(game_, {{SDL_SCANCODE_UNKNOWN, "Start a Network Game"},
-                                                 {SDL_SCANCODE_UNKNOWN, "Fast monsters"},
-                                                 {SDL_SCANCODE_F10, nullptr}});
+    ChildResult result =
+        RunFor("runak", {"Start a Network Game", "Fast monsters", SDL_SCANCODE_F10});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
     FakeGameRun run = Recorded();
@@ -541,11 +474,7 @@ TEST_F(StartGameStartupTest, StartANetworkGameRunsTheServerWithTheChosenOptions)
 
 TEST_F(StartGameStartupTest, WarpOnF2RunsTheGameAtTheChosenLevel) {
     iwads.InstallIwads({"vorn.wad"});
-    game_ = "vorn";
-    ChildResult result = RunSetupInChild(game_, {{SDL_SCANCODE_F2, nullptr},
-                                                 {SDL_SCANCODE_UNKNOWN, "E1M1"},
-                                                 {SDL_SCANCODE_UNKNOWN, " E4M2 "},
-                                                 {SDL_SCANCODE_F10, nullptr}});
+    ChildResult result = RunFor("vorn", {SDL_SCANCODE_F2, "E1M1", " E4M2 ", SDL_SCANCODE_F10});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     FakeGameRun run = Recorded();
     EXPECT_EQ(TextFromFile(run.response_bytes),
