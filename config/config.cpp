@@ -331,7 +331,7 @@ bool IsUnprintable(char c) {
 }
 
 void LoadCollection(ConfigCollection &collection) {
-    FILE *file = fopen(collection.path.c_str(), "r");
+    FILE *file = PL_OpenFile(collection.path.c_str(), "r");
     if (file == nullptr) {
         return;
     }
@@ -430,7 +430,7 @@ bool SaveCollection(const ConfigCollection &collection, const std::string &path,
     ok = !ferror(file) && ok;
     ok = fclose(file) == 0 && ok;
     if (!ok || !PL_ReplaceFile(temp_path.c_str(), path.c_str())) {
-        remove(temp_path.c_str());
+        PL_RemoveFile(temp_path.c_str());
         return false;
     }
     return true;

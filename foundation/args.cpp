@@ -139,7 +139,7 @@ void M_ExpandResponseFiles() {
             continue;
         }
         const char *file_name = qv_argv[i] + 1;
-        FILE *handle = fopen(file_name, "rb");
+        FILE *handle = PL_OpenFile(file_name, "rb");
         if (handle == nullptr) {
             // Not a fatal error: the user only mistyped a name, no message box is wanted.
             printf("\nNo such response file!");

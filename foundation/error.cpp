@@ -15,6 +15,24 @@ namespace {
 // message box, SDL's shutdown or an exit handler) must not report again.
 bool already_quitting = false;
 
+// Standard error gets the whole text; the message box only what fits.
+__attribute__((format(printf, 1, 0))) void ShowError(const char *format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    vfprintf(stderr, format, copy);
+    va_end(copy);
+    fprintf(stderr, "\n\n");
+    fflush(stderr);
+
+    char message[512];
+    M_FormatStringV(message, sizeof message, format, args);
+
+    if (!M_ArgExists("-nogui")) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
+                                 nullptr);
+    }
+}
+
 } // namespace
 
 void I_Error(const char *format, ...) {
@@ -26,22 +44,16 @@ void I_Error(const char *format, ...) {
 
     va_list args;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    ShowError(format, args);
     va_end(args);
-    fprintf(stderr, "\n\n");
-    fflush(stderr);
-
-    // Standard error gets the whole text; the message box only what fits.
-    char message[512];
-    va_start(args, format);
-    M_FormatStringV(message, sizeof message, format, args);
-    va_end(args);
-
-    if (!M_ArgExists("-nogui")) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
-                                 nullptr);
-    }
 
     SDL_Quit();
     exit(-1);
+}
+
+void I_ReportError(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowError(format, args);
+    va_end(args);
 }

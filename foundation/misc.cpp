@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,12 +146,15 @@ int M_FormatStringV(char *buf, size_t size, const char *format, va_list args) {
 }
 
 bool M_PathExists(const char *path) {
-    FILE *file = fopen(path, "r");
+    FILE *file = PL_OpenFile(path, "r");
     if (file != nullptr) {
         fclose(file);
         return true;
     }
-    return errno == EISDIR;
+    // Asked of the system rather than read from the open's error: the Windows C runtime
+    // reports a directory as EACCES, not EISDIR.
+    PL_FileInfo info;
+    return PL_Stat(path, &info) && info.is_directory;
 }
 
 long M_FileLength(FILE *handle) {

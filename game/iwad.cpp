@@ -119,12 +119,12 @@ void AddIwadSearchDir(std::string dir) {
 }
 
 void AddEnvironmentDirs() {
-    if (const char *dir = getenv("VORNWADDIR"); dir != nullptr) {
-        AddIwadSearchDir(dir);
+    if (std::optional<std::string> dir = PL_GetEnv("VORNWADDIR")) {
+        AddIwadSearchDir(*dir);
     }
-    if (const char *path = getenv("VORNWADPATH"); path != nullptr) {
+    if (std::optional<std::string> path = PL_GetEnv("VORNWADPATH")) {
         // Every ';' ends a piece, so "a;;b" gives three entries, the middle one empty.
-        const char *start = path;
+        const char *start = path->c_str();
         for (;;) {
             const char *end = strchr(start, ';');
             if (end == nullptr) {

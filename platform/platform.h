@@ -1,5 +1,10 @@
 // The only interface to the operating system. Everything here has a Win32 implementation
 // (win32.cpp) and a POSIX one (posix.cpp); CMake builds exactly one of them.
+//
+// Every text that crosses this interface is UTF-8, as all text inside the program is: paths,
+// environment values, command lines and system messages. The Win32 half converts to and from
+// UTF-16 and uses the wide calls, so names outside the ANSI code page work; nothing outside this
+// layer opens, inspects, removes or renames a file or reads the environment itself.
 #pragma once
 
 #include <cstdio>
@@ -24,9 +29,11 @@ std::string PL_ExecutablePath();
 std::optional<std::string> PL_ReadRegistryString(const char *subkey, const char *value_name);
 
 // Starts the program at `path` with the single argument `argument`, waits for it to end and
-// returns its exit status; -1 when it could not be started or its status cannot be read.
-// Both texts are in the OEM code page (Windows) or UTF-8 (elsewhere).
-int PL_RunProgram(const std::string &path, const std::string &argument);
+// returns its exit status; -1 when it could not be started or its status cannot be read. When
+// it could not be started and `failure` is given, *failure is set to the system's reason
+// (otherwise it is left empty), so a status of -1 the program itself returned is told apart.
+int PL_RunProgram(const std::string &path, const std::string &argument,
+                  std::string *failure = nullptr);
 
 // Converts text in the system's OEM code page to UTF-8. Where the OEM code page is UTF-8
 // already, this is a copy.
@@ -35,6 +42,25 @@ std::string PL_OemToUtf8(const char *text);
 // Creates one directory (parents are not created); false when it could not be made, for
 // instance because it exists already.
 bool PL_MakeDirectory(const char *path);
+
+// Opens a file as fopen does, with the same mode texts; null (and errno set) when it cannot be
+// opened.
+FILE *PL_OpenFile(const char *path, const char *mode);
+
+// What stands at a path, links followed.
+struct PL_FileInfo {
+    bool is_directory;
+    bool is_regular; // an ordinary file: no directory, device or pipe
+};
+
+// False when nothing can be found at the path (or the system refuses to look).
+bool PL_Stat(const char *path, PL_FileInfo *info);
+
+// Removes a file (or a link, never what it points to); false when the system refused.
+bool PL_RemoveFile(const char *path);
+
+// The value of an environment variable; none when it is not set.
+std::optional<std::string> PL_GetEnv(const char *name);
 
 // Opens a web address in the user's browser; whether that worked is not reported.
 void PL_OpenURL(const char *url);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -36,12 +38,16 @@ std::optional<std::string> PL_ReadRegistryString(const char *, const char *) {
 
 namespace {
 
-// Spawns argv[0] (searched on PATH when `search` is set) and returns its pid, or -1.
-pid_t Spawn(const std::vector<const char *> &argv, bool search) {
+// Spawns argv[0] (searched on PATH when `search` is set) and returns its pid, or -1 with the
+// error number in *error.
+pid_t Spawn(const std::vector<const char *> &argv, bool search, int *error = nullptr) {
     pid_t pid = -1;
     char *const *args = const_cast<char *const *>(argv.data());
     int rc = search ? posix_spawnp(&pid, argv[0], nullptr, nullptr, args, environ)
                     : posix_spawn(&pid, argv[0], nullptr, nullptr, args, environ);
+    if (error != nullptr) {
+        *error = rc;
+    }
     return rc == 0 ? pid : -1;
 }
 
@@ -57,9 +63,19 @@ int WaitForExit(pid_t pid) {
 
 } // namespace
 
-int PL_RunProgram(const std::string &path, const std::string &argument) {
-    pid_t pid = Spawn({path.c_str(), argument.c_str(), nullptr}, false);
-    return pid < 0 ? -1 : WaitForExit(pid);
+int PL_RunProgram(const std::string &path, const std::string &argument, std::string *failure) {
+    int error = 0;
+    pid_t pid = Spawn({path.c_str(), argument.c_str(), nullptr}, false, &error);
+    if (failure != nullptr) {
+        failure->clear();
+    }
+    if (pid < 0) {
+        if (failure != nullptr) {
+            *failure = strerror(error);
+        }
+        return -1;
+    }
+    return WaitForExit(pid);
 }
 
 std::string PL_OemToUtf8(const char *text) {
@@ -68,6 +84,34 @@ std::string PL_OemToUtf8(const char *text) {
 
 bool PL_MakeDirectory(const char *path) {
     return mkdir(path, 0755) == 0;
+}
+
+FILE *PL_OpenFile(const char *path, const char *mode) {
+    return fopen(path, mode);
+}
+
+bool PL_Stat(const char *path, PL_FileInfo *info) {
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        return false;
+    }
+    info->is_directory = S_ISDIR(status.st_mode);
+    info->is_regular = S_ISREG(status.st_mode);
+    return true;
+}
+
+bool PL_RemoveFile(const char *path) {
+    return unlink(path) == 0;
+}
+
+std::optional<std::string> PL_GetEnv(const char *name) {
+    const char *value = getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    // The environment holds the system's own text, which here is UTF-8 already: the
+    // conversion from the OEM code page is a copy.
+    return PL_OemToUtf8(value);
 }
 
 void PL_OpenURL(const char *url) {

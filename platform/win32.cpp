@@ -1,4 +1,5 @@
-// Win32 half of the platform layer: registry, processes, OEM code page, shell and GDI.
+// Win32 half of the platform layer: files, environment, registry, processes, OEM code page,
+// shell and GDI, all through the wide (UTF-16) calls.
 #include "platform/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -6,12 +7,16 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <vector>
 
 namespace {
 
+// The one conversion between the program's UTF-8 and the system's UTF-16 (and, for OEM text,
+// from that code page): every call below that takes or gives text goes through these.
 std::wstring MultiByteToWide(UINT code_page, const char *text) {
     int n = MultiByteToWideChar(code_page, 0, text, -1, nullptr, 0);
     if (n <= 0) {
@@ -23,6 +28,14 @@ std::wstring MultiByteToWide(UINT code_page, const char *text) {
     return wide;
 }
 
+std::wstring Utf8ToWide(const char *text) {
+    return MultiByteToWide(CP_UTF8, text);
+}
+
+std::wstring Utf8ToWide(const std::string &text) {
+    return Utf8ToWide(text.c_str());
+}
+
 std::string WideToUtf8(const wchar_t *wide) {
     int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
@@ -32,6 +45,24 @@ std::string WideToUtf8(const wchar_t *wide) {
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
     text.resize(static_cast<size_t>(n - 1));
     return text;
+}
+
+// The system's text for an error code, without the line end it comes with.
+std::string SystemMessage(DWORD error) {
+    wchar_t *buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::string message = n > 0 ? WideToUtf8(buffer) : std::string();
+    LocalFree(buffer);
+    while (!message.empty() &&
+           (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        message = "error " + std::to_string(error);
+    }
+    return message;
 }
 
 } // namespace
@@ -48,29 +79,34 @@ std::string PL_ExecutablePath() {
 
 std::optional<std::string> PL_ReadRegistryString(const char *subkey, const char *value_name) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(subkey).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
         return std::nullopt;
     }
+    const std::wstring wide_name = Utf8ToWide(value_name);
     std::optional<std::string> result;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, value_name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, wide_name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_SZ) {
-        std::vector<char> buffer(size + 1, '\0');
-        if (RegQueryValueExA(key, value_name, nullptr, nullptr,
+        // The size is in bytes and need not include a terminator.
+        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key, wide_name.c_str(), nullptr, nullptr,
                              reinterpret_cast<LPBYTE>(buffer.data()), &size) == ERROR_SUCCESS) {
-            buffer[size] = '\0';
-            result = std::string(buffer.data());
+            buffer[size / sizeof(wchar_t)] = L'\0';
+            result = WideToUtf8(buffer.data());
         }
     }
     RegCloseKey(key);
     return result;
 }
 
-int PL_RunProgram(const std::string &path, const std::string &argument) {
+int PL_RunProgram(const std::string &path, const std::string &argument, std::string *failure) {
+    if (failure != nullptr) {
+        failure->clear();
+    }
     // The program path is always quoted, so a directory with blanks still names one program.
-    std::wstring command = L"\"" + MultiByteToWide(CP_OEMCP, path.c_str()) + L"\" \"" +
-                           MultiByteToWide(CP_OEMCP, argument.c_str()) + L"\"";
+    std::wstring command = L"\"" + Utf8ToWide(path) + L"\" \"" + Utf8ToWide(argument) + L"\"";
     std::vector<wchar_t> command_line(command.begin(), command.end());
     command_line.push_back(L'\0');
 
@@ -82,6 +118,9 @@ int PL_RunProgram(const std::string &path, const std::string &argument) {
 
     if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup_info, &process_info)) {
+        if (failure != nullptr) {
+            *failure = SystemMessage(GetLastError());
+        }
         return -1;
     }
     WaitForSingleObject(process_info.hProcess, INFINITE);
@@ -99,11 +138,52 @@ std::string PL_OemToUtf8(const char *text) {
 }
 
 bool PL_MakeDirectory(const char *path) {
-    return CreateDirectoryA(path, nullptr) != 0;
+    return CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr) != 0;
+}
+
+FILE *PL_OpenFile(const char *path, const char *mode) {
+    return _wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str());
+}
+
+bool PL_Stat(const char *path, PL_FileInfo *info) {
+    // Unlike the C runtime's stat, this takes a directory named with a trailing backslash.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path[0] == '\0' ||
+        !GetFileAttributesExW(Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    info->is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info->is_regular = !info->is_directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    return true;
+}
+
+bool PL_RemoveFile(const char *path) {
+    return DeleteFileW(Utf8ToWide(path).c_str()) != 0;
+}
+
+std::optional<std::string> PL_GetEnv(const char *name) {
+    const std::wstring wide_name = Utf8ToWide(name);
+    std::vector<wchar_t> value(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(),
+                                          static_cast<DWORD>(value.size()));
+        if (n == 0) {
+            // A variable set to an empty value also gives 0, but no error.
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
+            return std::string();
+        }
+        if (n < value.size()) {
+            return WideToUtf8(value.data());
+        }
+        value.resize(n); // n counts the terminator when the buffer was too small
+    }
 }
 
 void PL_OpenURL(const char *url) {
-    ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", Utf8ToWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 bool PL_ScreenDpi(int *dpi) {
@@ -118,29 +198,31 @@ bool PL_ScreenDpi(int *dpi) {
 
 bool PL_ReplaceFile(const char *from, const char *to) {
     // rename() refuses to replace an existing file on Windows.
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 FILE *PL_CreateFileExclusive(const char *path, bool) {
     // The user's own files already carry the user's permissions from the directory they are
-    // in, so there is nothing to narrow here. DeleteFileA removes a link itself, and CREATE_NEW
+    // in, so there is nothing to narrow here. DeleteFileW removes a link itself, and CREATE_NEW
     // refuses any name that was taken again in between.
-    DeleteFileA(path);
-    HANDLE handle =
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wide_path = Utf8ToWide(path);
+    DeleteFileW(wide_path.c_str());
+    HANDLE handle = CreateFileW(wide_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
     if (fd < 0) {
         CloseHandle(handle);
-        DeleteFileA(path);
+        DeleteFileW(wide_path.c_str());
         return nullptr;
     }
     FILE *file = _fdopen(fd, "w");
     if (file == nullptr) {
         _close(fd);
-        DeleteFileA(path);
+        DeleteFileW(wide_path.c_str());
     }
     return file;
 }

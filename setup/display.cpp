@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "foundation/misc.h"
+#include "platform/platform.h"
 #include "setup/game_select.h"
 #include "textscreen/textscreen.h"
 
@@ -119,7 +120,7 @@ void BindDisplayVariables() {
 void SetVideoDriverEnv() {
     if (!video_env_checked) {
         video_env_checked = true;
-        video_env_from_system = getenv("SDL_VIDEODRIVER") != nullptr;
+        video_env_from_system = PL_GetEnv("SDL_VIDEODRIVER").has_value();
     }
     // A driver the user chose in the environment wins over the configuration file.
     if (video_env_from_system || video_driver == nullptr || video_driver[0] == '\0') {

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "foundation/args.h"
+#include "foundation/error.h"
 #include "foundation/misc.h"
 #include "platform/platform.h"
 #include "setup/game_select.h"
@@ -40,11 +41,9 @@ void TestActionPressed(TS_Widget *, void *) {
 } // namespace
 
 char *TempFilePath(const char *name) {
-    const char *temp_directory = getenv("TEMP");
-    if (temp_directory == nullptr) {
-        temp_directory = ".";
-    }
-    return M_StringJoin(temp_directory, PL_DIR_SEPARATOR_STR, name, nullptr);
+    std::optional<std::string> temp_directory = PL_GetEnv("TEMP");
+    return M_StringJoin(temp_directory ? temp_directory->c_str() : ".", PL_DIR_SEPARATOR_STR, name,
+                        nullptr);
 }
 
 ResponseFile *NewResponseFile() {
@@ -84,8 +83,14 @@ void AddPassThroughArgs(ResponseFile *response_file) {
 int RunGame(ResponseFile *response_file) {
     fclose(response_file->file);
     std::string argument = "@" + response_file->path;
-    int result = PL_RunProgram(GameExecutablePath(), argument);
-    remove(response_file->path.c_str());
+    std::string game = GameExecutablePath();
+    std::string failure;
+    int result = PL_RunProgram(game, argument, &failure);
+    if (!failure.empty()) {
+        // Otherwise the setup would just end (or return to the dialog) without a word.
+        I_ReportError("Failed to start the game '%s': %s", game.c_str(), failure.c_str());
+    }
+    PL_RemoveFile(response_file->path.c_str());
     delete response_file;
     return result;
 }
@@ -107,8 +112,8 @@ void TestControls() {
     RunGame(response_file);
 
     TS_CloseWindow(message_box);
-    remove(main_path);
-    remove(extra_path);
+    PL_RemoveFile(main_path);
+    PL_RemoveFile(extra_path);
     free(main_path);
     free(extra_path);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/misc.h"
+#include "platform/platform.h"
 #include "textscreen/textscreen.h"
 
 char *player_name = nullptr;
@@ -36,20 +37,20 @@ void SetChatMacroDefaults() {
 }
 
 void SetPlayerNameDefault() {
-    const char *name = player_name;
-    if (name == nullptr) {
-        name = getenv("USER");
+    // The platform layer gives the environment as UTF-8: converted from the OEM code page where
+    // the system keeps it in that, read as wide text on Windows. A name already held is UTF-8.
+    std::optional<std::string> name;
+    if (player_name == nullptr) {
+        name = PL_GetEnv("USER");
+        if (!name) {
+            name = PL_GetEnv("USERNAME");
+        }
     }
-    if (name == nullptr) {
-        name = getenv("USERNAME");
-    }
-    if (name == nullptr) {
-        name = "player";
-    }
-    // Names from the environment come in the system's OEM code page.
-    char *converted = M_OemToUtf8(name);
+    char *replacement = M_DupString(player_name != nullptr ? player_name
+                                    : name                 ? name->c_str()
+                                                           : "player");
     free(player_name);
-    player_name = converted;
+    player_name = replacement;
 }
 
 void OpenMultiplayerConfigDialog() {

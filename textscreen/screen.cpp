@@ -82,12 +82,12 @@ struct ScreenState {
 ScreenState screen;
 
 const TS_Font *FontFromEnvironment() {
-    const char *name = std::getenv("TEXTSCREEN_FONT");
-    if (name == nullptr) {
+    std::optional<std::string> name = PL_GetEnv("TEXTSCREEN_FONT");
+    if (!name) {
         return nullptr;
     }
     for (const TS_Font *font : fonts) {
-        if (std::strcmp(font->name, name) == 0) {
+        if (*name == font->name) {
             return font;
         }
     }

@@ -32,6 +32,20 @@ TEST(Error, MessageLongerThanTheBoxBufferIsWrittenWhole) {
     EXPECT_EQ(child.err, message + "\n\n");
 }
 
+TEST(Error, ReportedErrorReadsAsAFatalOneButReturns) {
+    ChildResult child = RunInChild([] {
+        ScopedArgs args({"prog", "-nogui"});
+        I_ReportError("Failed to start the game '%s': %s", "C:\\Vorn\\vorn.exe", "File not found.");
+        printf("went on\n");
+        // A fatal error afterwards is still reported: a report is no fatal error in progress.
+        I_Error("then fatal");
+    });
+    EXPECT_EQ(child.exit_status, 255);
+    EXPECT_EQ(child.err, "Failed to start the game 'C:\\Vorn\\vorn.exe': File not found.\n\n"
+                         "then fatal\n\n");
+    EXPECT_EQ(child.out, "went on\n");
+}
+
 void FailAgainWhileExiting() {
     I_Error("second error");
 }

@@ -175,13 +175,8 @@ TEST(Misc, PathExistsForFilesAndDirectories) {
     TempDir dir;
     std::string file = dir.Write("vorn.cfg", "x");
     EXPECT_TRUE(M_PathExists(file.c_str()));
-#ifdef _WIN32
-    // The Windows C runtime fails to open a directory with EACCES, not EISDIR, so there a
-    // directory does not count.
-    EXPECT_FALSE(M_PathExists(dir.path().c_str()));
-#else
     EXPECT_TRUE(M_PathExists(dir.path().c_str()));
-#endif
+    EXPECT_TRUE(M_PathExists((dir.path() + PL_DIR_SEPARATOR).c_str()));
     EXPECT_FALSE(M_PathExists(dir.File("missing.cfg").c_str()));
     EXPECT_FALSE(M_PathExists(dir.File("missing/x.cfg").c_str()));
     EXPECT_FALSE(M_PathExists(""));

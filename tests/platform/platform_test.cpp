@@ -1,8 +1,12 @@
 #include "platform/platform.h"
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
     std::string path = PL_ExecutablePath();
@@ -39,3 +43,73 @@ TEST(Platform, PosixHasNoRegistryAndUtf8AsOemCodePage) {
 }
 
 #endif
+
+TEST(Platform, RunProgramThatCannotStartSaysWhy) {
+    TempDir dir;
+    std::string failure = "left from before";
+    EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x", &failure), -1);
+    EXPECT_FALSE(failure.empty());
+#ifndef _WIN32
+    EXPECT_EQ(failure, "No such file or directory");
+    // A program that runs clears the reason, whatever its status.
+    EXPECT_EQ(PL_RunProgram("/bin/sh", "-c", &failure), 2);
+    EXPECT_EQ(failure, "");
+#endif
+}
+
+TEST(PlatformFiles, StatOpenAndRemoveTellFilesFromDirectories) {
+    TempDir dir;
+    const std::string file = dir.Write("vorn.cfg", "abc");
+    const std::string sub = dir.File("saves");
+    ASSERT_TRUE(PL_MakeDirectory(sub.c_str()));
+    EXPECT_FALSE(PL_MakeDirectory(sub.c_str())) << "exists already";
+
+    struct Case {
+        std::string path;
+        bool found;
+        bool is_directory;
+        bool is_regular;
+    };
+    const Case cases[] = {
+        {file, true, false, true},
+        {sub, true, true, false},
+        {sub + PL_DIR_SEPARATOR, true, true, false},
+        {dir.File("missing"), false, false, false},
+        {dir.File("missing") + PL_DIR_SEPARATOR + "x", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        PL_FileInfo info{!c.is_directory, !c.is_regular};
+        ASSERT_EQ(PL_Stat(c.path.c_str(), &info), c.found);
+        if (c.found) {
+            EXPECT_EQ(info.is_directory, c.is_directory);
+            EXPECT_EQ(info.is_regular, c.is_regular);
+        }
+    }
+
+    FILE *in = PL_OpenFile(file.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char bytes[8] = {};
+    EXPECT_EQ(fread(bytes, 1, sizeof bytes, in), 3u);
+    fclose(in);
+    EXPECT_STREQ(bytes, "abc");
+    EXPECT_EQ(PL_OpenFile(dir.File("missing").c_str(), "rb"), nullptr);
+
+    EXPECT_TRUE(PL_RemoveFile(file.c_str()));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(PL_RemoveFile(file.c_str())) << "gone already";
+    EXPECT_FALSE(PL_RemoveFile(sub.c_str())) << "a directory is no file";
+    EXPECT_TRUE(FileExists(sub));
+}
+
+TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {
+    setenv("QV_PLATFORM_TEST_VALUE", "C:\\Games\\Vorn", 1);
+    EXPECT_EQ(PL_GetEnv("QV_PLATFORM_TEST_VALUE"), "C:\\Games\\Vorn");
+    // Longer than any first guess at the value's size.
+    const std::string long_value(3000, 'v');
+    setenv("QV_PLATFORM_TEST_VALUE", long_value.c_str(), 1);
+    EXPECT_EQ(PL_GetEnv("QV_PLATFORM_TEST_VALUE"), long_value);
+    unsetenv("QV_PLATFORM_TEST_VALUE");
+    EXPECT_FALSE(PL_GetEnv("QV_PLATFORM_TEST_VALUE").has_value());
+}

@@ -163,12 +163,25 @@ TEST_F(LauncherTest, ResponseFileReplacesWhateverHeldItsName) {
 #endif
 }
 
-TEST_F(LauncherTest, GameThatCannotStartGivesMinusOneAndTheFileIsStillDeleted) {
+TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
     // No copy of the fake game stands in for the Tolvar game.
     ApplyGame(&Family(MISSION_TOLVAR));
-    ResponseFile *response_file = NewResponseFile();
-    AddResponseLine(response_file, "-one");
-    EXPECT_EQ(RunGame(response_file), -1);
+    const std::string self = PL_ExecutablePath();
+    const std::string game =
+        self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-tolvar" + PL_EXE_SUFFIX;
+    ChildResult result = RunInChild([] {
+        ResponseFile *response_file = NewResponseFile();
+        AddResponseLine(response_file, "-one");
+        printf("%d\n", RunGame(response_file));
+    });
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "-1\n");
+    const std::string prefix = "Failed to start the game '" + game + "': ";
+    EXPECT_EQ(result.err.substr(0, prefix.size()), prefix) << result.err;
+#ifndef _WIN32
+    EXPECT_EQ(result.err, prefix + "No such file or directory\n\n");
+#endif
+    EXPECT_GT(result.err.size(), prefix.size() + 2) << "the system's reason follows";
     EXPECT_FALSE(FileExists(record_path));
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
 }

@@ -4,6 +4,7 @@
 #include "config/controls.h"
 #include "foundation/args.h"
 #include "game/iwad.h"
+#include "platform/platform.h"
 #include "setup/compatibility.h"
 #include "setup/display.h"
 #include "setup/game_select.h"
@@ -449,6 +450,24 @@ TEST_F(ShellStartupTest, LaunchSavesRunsTheGameAndEndsWhateverItReturns) {
                                                     "\n-nogui\n-file\n\"my maps/e1.wad\"\n");
     EXPECT_EQ(ReadTextFile(main_path).rfind("mouse_sensitivity             7\n", 0), 0u);
     EXPECT_TRUE(FileExists(extra_path));
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(ShellStartupTest, LaunchOfAGameThatCannotStartSaysSoAndStillEndsWithZero) {
+    TempDir temp;
+    ScopedEnv temp_env("TEMP", temp.path().c_str());
+    // No copy of the fake game stands in for the Tolvar game.
+    std::vector<std::string> words = Args();
+    words[2] = "tolvar";
+    ChildResult result =
+        RunSetupInChild(words, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::string self = PL_ExecutablePath();
+    const std::string game =
+        self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-tolvar" + PL_EXE_SUFFIX;
+    EXPECT_NE(result.err.find("Failed to start the game '" + game + "': "), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(FileExists(main_path)) << "saved before the launch";
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
