@@ -2,6 +2,7 @@
 
 #include "config/controls.h"
 #include "foundation/args.h"
+#include "foundation/misc.h"
 #include "platform/platform.h"
 #include "tests/config/config_fixture.h"
 #include "tests/support/child_process.h"
@@ -801,6 +802,44 @@ TEST_F(ConfigFileTest, SaveDirectoryComesFromTheCommandLine) {
         EXPECT_EQ(result.err, "[" + saves + PL_DIR_SEPARATOR_STR + "]");
         EXPECT_TRUE(fs::is_directory(saves));
     }
+}
+
+// Names outside ASCII, and outside the ANSI code page of a western Windows (日本).
+TEST_F(ConfigFileTest, FilesAndSaveDirectoryMayHaveAnyName) {
+    const std::string sub = "Zoë ö 日本";
+    ASSERT_TRUE(fs::create_directory(PathFromUtf8(dir.File(sub))));
+    const std::string main =
+        dir.Write(sub + PL_DIR_SEPARATOR_STR + "默认 ë.cfg", "mouse_sensitivity 3\n");
+    const std::string extra =
+        dir.Write(sub + PL_DIR_SEPARATOR_STR + "extra ö.cfg", "player_name \"Zoë 日本\"\n");
+    const std::string saves = dir.File(sub + PL_DIR_SEPARATOR_STR + "saves ë ö 日");
+    SetTestArgs(
+        {"quillaven-setup", "-nogui", "-config", main, "-extraconfig", extra, "-savedir", saves});
+
+    int sensitivity = 0;
+    char *name = nullptr;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigString("player_name", &name);
+    testing::internal::CaptureStdout();
+    M_LoadConfigFiles();
+    char *save_directory = M_GetSaveDirectory();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sensitivity, 3);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Zoë 日本");
+    EXPECT_EQ(save_directory, saves + PL_DIR_SEPARATOR_STR);
+    EXPECT_NE(out.find("Save directory changed to " + saves), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(PathFromUtf8(saves)));
+    free(save_directory);
+
+    sensitivity = 8;
+    free(name);
+    name = M_DupString("Ölaf 日");
+    M_SaveConfigFiles();
+    EXPECT_EQ(ReadTextFile(main), "mouse_sensitivity             8\n");
+    EXPECT_EQ(ReadTextFile(extra), "player_name                   \"Ölaf 日\"\n");
+    M_ResetConfigBindings();
+    free(name);
 }
 
 TEST_F(ConfigFileTest, SetAndGetGoThroughTheBoundVariable) {

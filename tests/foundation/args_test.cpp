@@ -153,9 +153,13 @@ TEST_F(ResponseFile, SplitsContentsIntoWords) {
         {"inner quote ordinary", "ab\"cd\" x\"", {"ab\"cd\"", "x\""}},
         {"carriage return inside quotes", "\"a\r b\"", {"a\r b"}},
         {"quoted at end", "x \"y\"", {"x", "y"}},
+        {"utf-8 words",
+         "-file \"C:\\Spiele\\Größe 日本.wad\"\n",
+         {"-file", "C:\\Spiele\\Größe 日本.wad"}},
     };
     for (const Case &c : cases) {
-        std::string path = dir_.Write("args.rsp", c.contents);
+        // A name outside ASCII (and outside the ANSI code page of a western Windows).
+        std::string path = dir_.Write("args ë ö 日本.rsp", c.contents);
         Expansion e = ExpandInChild({"prog", "-before", "@" + path, "-after"});
         ASSERT_EQ(e.status, 0) << c.name << ": " << e.out << e.err;
         std::vector<std::string> expected = {"prog", "-before"};

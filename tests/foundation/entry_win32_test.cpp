@@ -1,6 +1,7 @@
 // The program's entry on Windows: SDL2's main-function glue turns the wide command line into the
 // UTF-8 argument list. The real quillaven-setup.exe runs from a directory of its own with a
-// blank in its name, which also shows that it needs no DLL beside it.
+// blank and letters outside the ANSI code page in its name, which also shows that it needs no
+// DLL beside it.
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 class Win32Entry : public testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directory(install.File("Quillaven Setup"));
-        setup = install.File("Quillaven Setup\\quillaven-setup.exe");
-        fs::copy_file(QV_SETUP_PATH, setup);
+        fs::create_directory(PathFromUtf8(install.File("Quillaven Setup ë ö 日本")));
+        setup = install.File("Quillaven Setup ë ö 日本\\quillaven-setup.exe");
+        fs::copy_file(QV_SETUP_PATH, PathFromUtf8(setup));
     }
 
     TempDir install;
@@ -47,7 +48,7 @@ TEST_F(Win32Entry, WideCommandLineArrivesAsUtf8Words) {
 
 TEST_F(Win32Entry, ResponseFileWordsJoinTheArgumentList) {
     const std::string response =
-        install.Write("args.rsp", "-nogui\r\n-game \"Zo\xC3\xAB \xCE\xA9\"\r\n");
+        install.Write("Zoë ö 日本.rsp", "-nogui\r\n-game \"Zo\xC3\xAB \xCE\xA9\"\r\n");
     ChildResult r = RunProgram(setup, {"@" + response});
     EXPECT_EQ(r.exit_status, 255);
     EXPECT_EQ(r.out, "Found response file " + response + "!\n");

@@ -95,16 +95,16 @@ class IwadSearch : public testing::Test {
 
     // Creates `relative` (with its parent directories) under the test's root; returns its path.
     std::string MakeFile(const std::string &relative) {
-        fs::path path = fs::path(root.path()) / relative;
+        fs::path path = PathFromUtf8(root.path()) / PathFromUtf8(relative);
         fs::create_directories(path.parent_path());
         root.Write(relative, "IWAD");
-        return path.string();
+        return Utf8FromPath(path);
     }
 
     std::string MakeDir(const std::string &relative) {
-        fs::path path = fs::path(root.path()) / relative;
+        fs::path path = PathFromUtf8(root.path()) / PathFromUtf8(relative);
         fs::create_directories(path);
-        return path.string();
+        return Utf8FromPath(path);
     }
 
     // True where the file system finds a file under any letter case of its name.
@@ -264,6 +264,17 @@ TEST_F(IwadSearch, TakesTheFirstCandidateInSearchOrder) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Find(c.name.c_str()), c.found);
     }
+}
+
+TEST_F(IwadSearch, DirectoriesFromTheEnvironmentMayHoldAnyLetters) {
+    const std::string dir = MakeDir("Spiele ë ö 日本");
+    const std::string path_dir = MakeDir("Wads ö 日");
+    MakeFile("Spiele ë ö 日本" + sep + "vorn.wad");
+    MakeFile("Wads ö 日" + sep + "umbrane.wad");
+    dir_var.Set(dir);
+    path_var.Set(path_dir);
+    EXPECT_EQ(Find("vorn.wad"), dir + sep + "vorn.wad");
+    EXPECT_EQ(Find("umbrane.wad"), path_dir + sep + "umbrane.wad");
 }
 
 TEST_F(IwadSearch, ToleratesCommonLetterCasesOfFileNames) {

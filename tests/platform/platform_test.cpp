@@ -57,10 +57,11 @@ TEST(Platform, RunProgramThatCannotStartSaysWhy) {
 #endif
 }
 
+// Names outside ASCII, and outside the ANSI code page of a western Windows (日本).
 TEST(PlatformFiles, StatOpenAndRemoveTellFilesFromDirectories) {
     TempDir dir;
-    const std::string file = dir.Write("vorn.cfg", "abc");
-    const std::string sub = dir.File("saves");
+    const std::string file = dir.Write("Zoë vörn 日本.cfg", "abc");
+    const std::string sub = dir.File("Größe ë ö 日本");
     ASSERT_TRUE(PL_MakeDirectory(sub.c_str()));
     EXPECT_FALSE(PL_MakeDirectory(sub.c_str())) << "exists already";
 
@@ -101,11 +102,23 @@ TEST(PlatformFiles, StatOpenAndRemoveTellFilesFromDirectories) {
     EXPECT_FALSE(PL_RemoveFile(file.c_str())) << "gone already";
     EXPECT_FALSE(PL_RemoveFile(sub.c_str())) << "a directory is no file";
     EXPECT_TRUE(FileExists(sub));
+
+    // A file created afresh and moved over another, inside the directory.
+    const std::string old_file =
+        dir.Write("Größe ë ö 日本" + std::string(PL_DIR_SEPARATOR_STR) + "默认.cfg", "old");
+    const std::string new_file = sub + PL_DIR_SEPARATOR + "neu ë.tmp";
+    FILE *out = PL_CreateFileExclusive(new_file.c_str(), true);
+    ASSERT_NE(out, nullptr);
+    fputs("new", out);
+    fclose(out);
+    EXPECT_TRUE(PL_ReplaceFile(new_file.c_str(), old_file.c_str()));
+    EXPECT_EQ(ReadFileBytes(old_file), "new");
+    EXPECT_FALSE(FileExists(new_file));
 }
 
 TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {
-    setenv("QV_PLATFORM_TEST_VALUE", "C:\\Games\\Vorn", 1);
-    EXPECT_EQ(PL_GetEnv("QV_PLATFORM_TEST_VALUE"), "C:\\Games\\Vorn");
+    setenv("QV_PLATFORM_TEST_VALUE", "C:\\Users\\Zoë\\Vörn 日本", 1);
+    EXPECT_EQ(PL_GetEnv("QV_PLATFORM_TEST_VALUE"), "C:\\Users\\Zoë\\Vörn 日本");
     // Longer than any first guess at the value's size.
     const std::string long_value(3000, 'v');
     setenv("QV_PLATFORM_TEST_VALUE", long_value.c_str(), 1);

@@ -52,9 +52,13 @@ TEST(Win32Registry, OnlyPlainStringValuesAreRead) {
     Reg({"add", key.Full(), "/v", "Expanding", "/t", "REG_EXPAND_SZ", "/d", "%WINDIR%", "/f"});
     Reg({"add", key.Full(), "/v", "Several", "/t", "REG_MULTI_SZ", "/d", "a\\0b", "/f"});
     Reg({"add", key.Full(), "/v", "Bytes", "/t", "REG_BINARY", "/d", "414243", "/f"});
+    // Names and values outside the ANSI code page come back as UTF-8.
+    Reg({"add", key.Full(), "/v", "Größe 日本", "/t", "REG_SZ", "/d", "C:\\Spiele\\Vörn ë 日本",
+         "/f"});
 
     const char *subkey = key.subkey().c_str();
     EXPECT_EQ(PL_ReadRegistryString(subkey, "InstallPath"), "C:\\Games\\Steam");
+    EXPECT_EQ(PL_ReadRegistryString(subkey, "Größe 日本"), "C:\\Spiele\\Vörn ë 日本");
     EXPECT_EQ(PL_ReadRegistryString(subkey, "Empty"), "");
     for (const char *value : {"Number", "Expanding", "Several", "Bytes", "Missing"}) {
         EXPECT_FALSE(PL_ReadRegistryString(subkey, value).has_value()) << value;
@@ -99,16 +103,19 @@ TEST_F(Win32Launch, GameInADirectoryWithBlanksStartsAndItsStatusIsRead) {
     }
 }
 
-TEST_F(Win32Launch, ArgumentIsTakenFromTheOemCodePage) {
-    ASSERT_EQ(GetOEMCP(), 437u) << "run with LC_ALL=C.UTF-8 (OEM code page 437)";
-    // 0x81 is u with diaeresis in code page 437; the game, reading its command line in the
-    // ANSI code page (1252), sees 0xFC.
-    ASSERT_EQ(GetACP(), 1252u);
-    EXPECT_EQ(PL_RunProgram(game, "@Spieler\x81.rsp"), 0);
+TEST_F(Win32Launch, PathAndArgumentAreUtf8WhateverTheCodePages) {
+    // Letters of the ANSI code page (ë, ö) and beyond it (日本), which no narrow call can carry.
+    const std::string dir = install.File("Größe ë ö 日本");
+    ASSERT_TRUE(fs::create_directory(PathFromUtf8(dir)));
+    const std::string unicode_game = dir + "\\quillaven-vorn.exe";
+    fs::copy_file(QV_FAKE_GAME_PATH, PathFromUtf8(unicode_game));
+    const std::string response = records.Write("Spieler ë 日本.rsp", "-warp\r\n1\r\n");
+    EXPECT_EQ(PL_RunProgram(unicode_game, "@" + response), 0);
     FakeGameRun run;
     ASSERT_TRUE(ReadFakeGameRecord(records.File("run"), &run)) << "the game did not run";
-    ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_EQ(run.args[1], "@Spieler\xFC.rsp");
+    EXPECT_EQ(run.args, (std::vector<std::string>{unicode_game, "@" + response}));
+    EXPECT_TRUE(run.has_response_file);
+    EXPECT_EQ(run.response_bytes, "-warp\r\n1\r\n");
 }
 
 TEST(Win32CodePage, OemTextBecomesUtf8) {

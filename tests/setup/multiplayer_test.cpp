@@ -141,14 +141,13 @@ TEST(MultiplayerPlayerName, DefaultComesFromUserThenUsernameThenPlayer) {
         {"alice", "bob", nullptr, "alice"},
         {nullptr, "bob", nullptr, "bob"},
         {nullptr, nullptr, nullptr, "player"},
-#ifdef _WIN32
-        // The environment holds the name in the OEM code page (437 here): 0x89 is ë. Windows
-        // keeps no variable with an empty value.
-        {"Zo\x89", nullptr, nullptr, "Zoë"},
-#else
+#ifndef _WIN32 // Windows keeps no variable with an empty value
         {"", "bob", nullptr, ""},
-        {"Zoë", nullptr, nullptr, "Zoë"},
 #endif
+        // Letters outside ASCII arrive as they were set (on Windows read as wide text, so
+        // also those outside the ANSI and OEM code pages).
+        {"Zoë", nullptr, nullptr, "Zoë"},
+        {nullptr, "Zoë 日本", nullptr, "Zoë 日本"},
         {"alice", "bob", "Keeper", "Keeper"},
     };
     for (const Case &c : cases) {
@@ -157,6 +156,25 @@ TEST(MultiplayerPlayerName, DefaultComesFromUserThenUsernameThenPlayer) {
             << " USERNAME=" << (c.username ? c.username : "(unset)")
             << " held=" << (c.held ? c.held : "(none)");
     }
+}
+
+TEST(MultiplayerPlayerName, NameFromUsernameIsSavedAsUtf8) {
+    TempDir dir;
+    const std::string main_path = dir.File("main.cfg");
+    const std::string extra_path = dir.File("extra ë.cfg");
+    ChildResult result = RunInChild([&] {
+        unsetenv("USER");
+        setenv("USERNAME", "Zoë", 1);
+        ResetMultiplayerVariables();
+        M_ResetConfigBindings();
+        M_BindConfigString("player_name", &player_name);
+        SetPlayerNameDefault();
+        M_SetConfigFileNames(main_path.c_str(), extra_path.c_str());
+        M_LoadConfigFiles();
+        M_SaveConfigFiles();
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(ReadTextFile(extra_path), "player_name                   \"Zoë\"\n");
 }
 
 TEST_F(MultiplayerTest, DialogListsTheNameAndTenNumberedMacros) {

@@ -142,7 +142,7 @@ bool RunWithHandles(std::wstring command_line, HANDLE in, HANDLE out, HANDLE err
 }
 
 void WriteResults(const std::string &path, const std::vector<ChildResult> &results) {
-    std::ofstream file(path, std::ios::binary);
+    std::ofstream file(PathFromUtf8(path), std::ios::binary);
     for (const ChildResult &r : results) {
         int32_t status = r.exit_status;
         uint32_t sizes[2] = {static_cast<uint32_t>(r.out.size()),
@@ -155,7 +155,7 @@ void WriteResults(const std::string &path, const std::vector<ChildResult> &resul
 
 // Result number `index` of the file the parent wrote; exits the child when it is not there.
 ChildResult ReadResult(const std::string &path, int index) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathFromUtf8(path), std::ios::binary);
     for (int i = 0; file; ++i) {
         int32_t status = 0;
         uint32_t sizes[2] = {0, 0};
@@ -191,7 +191,7 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *info) {
 }
 
 [[noreturn]] void RunBodyAsChild(const std::function<void()> &body, const std::string &dir) {
-    std::ofstream(dir + "\\reached").put('1');
+    std::ofstream(PathFromUtf8(dir + "\\reached")).put('1');
     std::fflush(nullptr);
     // Output is captured as the program wrote it, without the carriage returns that text mode
     // would add, so that expectations read the same on every system.
@@ -224,7 +224,7 @@ class ExchangeDir {
     ExchangeDir() : path_(MakeUniqueTempDirectory()) {}
     ~ExchangeDir() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(PathFromUtf8(path_), ignored);
     }
     ExchangeDir(const ExchangeDir &) = delete;
     ExchangeDir &operator=(const ExchangeDir &) = delete;

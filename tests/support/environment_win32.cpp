@@ -1,15 +1,31 @@
 #include "tests/support/environment.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 #include <string>
+
+namespace {
+
+std::wstring Widen(const std::string &text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+} // namespace
 
 int setenv(const char *name, const char *value, int overwrite) {
     if (!overwrite && std::getenv(name) != nullptr) {
         return 0;
     }
-    // _putenv updates the process environment as well as the C runtime's table.
-    return _putenv((std::string(name) + "=" + value).c_str());
+    // Values are UTF-8, like every text of the program. _wputenv updates the process
+    // environment as well as both of the C runtime's tables.
+    return _wputenv(Widen(std::string(name) + "=" + value).c_str());
 }
 
 int unsetenv(const char *name) {
-    return _putenv((std::string(name) + "=").c_str());
+    return _wputenv(Widen(std::string(name) + "=").c_str());
 }

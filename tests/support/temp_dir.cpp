@@ -6,6 +6,15 @@
 #include <sstream>
 #include <stdexcept>
 
+std::filesystem::path PathFromUtf8(const std::string &path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 #ifdef _WIN32
 #include "tests/support/windows_child.h"
 
@@ -50,7 +59,7 @@ std::string MakeUniqueTempDirectory() {
         std::string name = "qv-test-" + std::to_string(random() % 1000000000000ull);
         std::error_code error;
         if (std::filesystem::create_directory(base / name, error)) {
-            return (base / name).string();
+            return Utf8FromPath(base / name);
         }
     }
     throw std::runtime_error("no temporary directory could be made");
@@ -63,7 +72,7 @@ std::vector<std::string> TempDirsOfThisTest() {
 void RemoveChildOwnTempDirs() {
     for (const std::string &dir : DirsOfThisTest().child_owned) {
         std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        std::filesystem::remove_all(PathFromUtf8(dir), ignored);
     }
 }
 
@@ -74,7 +83,7 @@ TempDir::TempDir() {
     if (dirs.made.size() < dirs.inherited.size()) {
         path_ = dirs.inherited[dirs.made.size()];
         std::error_code ignored;
-        std::filesystem::create_directories(path_, ignored);
+        std::filesystem::create_directories(PathFromUtf8(path_), ignored);
     } else {
         path_ = MakeUniqueTempDirectory();
         if (IsChildOfThisTest()) {
@@ -86,7 +95,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(PathFromUtf8(path_), ignored);
     std::vector<std::string> &owned = DirsOfThisTest().child_owned;
     owned.erase(std::remove(owned.begin(), owned.end(), path_), owned.end());
 }
@@ -114,13 +123,13 @@ std::string TempDir::File(const std::string &name) const {
 
 std::string TempDir::Write(const std::string &name, const std::string &bytes) const {
     std::string full = File(name);
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(full), std::ios::binary | std::ios::trunc);
     out << bytes;
     return full;
 }
 
 std::string ReadFileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
@@ -149,5 +158,5 @@ std::string TextFromFile(const std::string &bytes) {
 }
 
 bool FileExists(const std::string &path) {
-    return std::filesystem::exists(path);
+    return std::filesystem::exists(PathFromUtf8(path));
 }

@@ -1,7 +1,14 @@
 // A fresh directory for one test, removed with everything in it when the object goes away.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+// Paths in tests are UTF-8 strings, as in the program. The standard library reads a narrow
+// string as the ANSI code page on Windows, so a path goes through these on its way to and from
+// std::filesystem and the file streams.
+std::filesystem::path PathFromUtf8(const std::string &path);
+std::string Utf8FromPath(const std::filesystem::path &path);
 
 class TempDir {
   public:

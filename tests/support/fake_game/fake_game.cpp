@@ -8,11 +8,16 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
+
+#ifdef _WIN32
+#include <shellapi.h>
+#endif
 
 namespace {
 
 bool ReadWholeFile(const std::string &path, std::string *bytes, int *mode) {
-    FILE *file = fopen(path.c_str(), "rb");
+    FILE *file = OpenFakeGameFile(path, "rb");
     if (file == nullptr) {
         return false;
     }
@@ -70,20 +75,40 @@ void RecordConfigFiles(FILE *record, const std::string &response) {
 
 } // namespace
 
+// The arguments as UTF-8: on Windows taken from the wide command line, which the C runtime's
+// argv gives only in the ANSI code page.
+std::vector<std::string> Arguments(int argc, char **argv) {
+    std::vector<std::string> args;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        args.push_back(FakeGameNarrow(wide[i]));
+    }
+    LocalFree(wide);
+#else
+    args.assign(argv, argv + argc);
+#endif
+    return args;
+}
+
 int main(int argc, char **argv) {
-    const char *record_path = getenv(FAKE_GAME_RECORD_ENV);
-    if (record_path != nullptr) {
-        FILE *record = fopen(record_path, "wb");
+    const std::optional<std::string> record_path = FakeGameEnv(FAKE_GAME_RECORD_ENV);
+    if (record_path) {
+        FILE *record = OpenFakeGameFile(*record_path, "wb");
         if (record == nullptr) {
             return 125;
         }
-        for (int i = 0; i < argc; ++i) {
-            WriteFakeGameField(record, "arg", argv[i]);
+        const std::vector<std::string> args = Arguments(argc, argv);
+        for (const std::string &arg : args) {
+            WriteFakeGameField(record, "arg", arg);
         }
-        if (argc > 1 && argv[1][0] == '@') {
+        if (args.size() > 1 && args[1][0] == '@') {
             std::string bytes;
             int mode = -1;
-            if (ReadWholeFile(argv[1] + 1, &bytes, &mode)) {
+            if (ReadWholeFile(args[1].substr(1), &bytes, &mode)) {
                 WriteFakeGameField(record, "response", bytes);
                 WriteFakeGameField(record, "response_mode", Octal(mode));
                 RecordConfigFiles(record, bytes);
@@ -91,6 +116,6 @@ int main(int argc, char **argv) {
         }
         fclose(record);
     }
-    const char *status = getenv(FAKE_GAME_EXIT_ENV);
-    return status != nullptr ? atoi(status) : 0;
+    const std::optional<std::string> status = FakeGameEnv(FAKE_GAME_EXIT_ENV);
+    return status ? atoi(status->c_str()) : 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ struct FakeGameRun {
     std::vector<FakeGameConfig> configs;
 };
 
+// Files and variables named in UTF-8, whatever the system's ANSI code page
+// (fake_game_record.cpp).
+FILE *OpenFakeGameFile(const std::string &path, const char *mode);
+std::optional<std::string> FakeGameEnv(const char *name);
+#ifdef _WIN32
+std::string FakeGameNarrow(const wchar_t *wide);
+#endif
+
 // The record is a sequence of fields, each "<name> <length>\n" followed by that many bytes and
 // a newline, so that any bytes survive the trip.
 inline void WriteFakeGameField(FILE *file, const char *name, const std::string &bytes) {
@@ -37,7 +47,7 @@ inline void WriteFakeGameField(FILE *file, const char *name, const std::string &
 
 // False when the file is missing or malformed.
 inline bool ReadFakeGameRecord(const std::string &path, FakeGameRun *run) {
-    FILE *file = fopen(path.c_str(), "rb");
+    FILE *file = OpenFakeGameFile(path, "rb");
     if (file == nullptr) {
         return false;
     }

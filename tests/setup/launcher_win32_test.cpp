@@ -1,0 +1,45 @@
+// The launcher of a setup installed under a name outside the ANSI code page, for a user whose
+// TEMP lies under such a name too (C:\Users\José\AppData\Local\Temp). This test program, which
+// holds the real launcher, is copied there with the fake games beside it and runs its own
+// launcher tests from there: launches with response files, a game that cannot start, and a test
+// run with its temporary configuration files, all in the new TEMP.
+#include "platform/platform.h"
+#include "tests/setup/setup_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Win32LauncherUnicode, LaunchesAndTestRunsFromANonAsciiInstallWithANonAsciiTemp) {
+    TempDir root;
+    const fs::path install = PathFromUtf8(root.File("Größe ë ö 日本"));
+    const fs::path temp = PathFromUtf8(root.File("tëmp ö 日本"));
+    ASSERT_TRUE(fs::create_directory(install));
+    ASSERT_TRUE(fs::create_directory(temp));
+    const fs::path self = PathFromUtf8(PL_ExecutablePath());
+    fs::copy_file(self, install / self.filename());
+    for (const char *game :
+         {"quillaven-vorn.exe", "quillaven-umbrane.exe", "quillaven-runak.exe"}) {
+        fs::copy_file(QV_FAKE_GAME_PATH, install / game);
+    }
+
+    // The system's temporary directory follows TMP, the launcher's TEMP.
+    ScopedEnv tmp_env("TMP", Utf8FromPath(temp).c_str());
+    ScopedEnv temp_env("TEMP", Utf8FromPath(temp).c_str());
+    ChildResult result = RunProgram(Utf8FromPath(install / self.filename()),
+                                    {"--gtest_filter=LauncherTest.*:LauncherTestRunTest.*"});
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("tests from 2 test suites ran."), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("[  FAILED  ]"), std::string::npos) << result.out;
+    // Every directory the tests made below TEMP is gone again.
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+} // namespace
