@@ -37,7 +37,7 @@ namespace {
 constexpr const char *kHelpURL = "qv-help-test://help.example/setup-sound";
 
 // Registers the fake browser beside this test program as the handler of a URL scheme of the
-// tests' own, so that ShellExecuteA "opens" the help page without a browser: it appends each
+// tests' own, so that ShellExecuteW "opens" the help page without a browser: it appends each
 // address to a log. Every process that the test starts joins a job, so Opened() can wait until
 // the fake browsers have finished.
 class FakeBrowser {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 #endif
 
