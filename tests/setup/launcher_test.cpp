@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Listing(const std::string &directory) {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(PathFromUtf8(directory))) {
+        names.push_back(Utf8FromPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -189,7 +189,7 @@ TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
 TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
     temp_env.Set(nullptr);
     const fs::path old_directory = fs::current_path();
-    fs::current_path(temp.path());
+    fs::current_path(PathFromUtf8(temp.path()));
     ResponseFile *response_file = NewResponseFile();
     AddResponseLine(response_file, "-one");
     RunGame(response_file);

@@ -35,9 +35,14 @@ TEST(Win32LauncherUnicode, LaunchesAndTestRunsFromANonAsciiInstallWithANonAsciiT
     ScopedEnv temp_env("TEMP", Utf8FromPath(temp).c_str());
     ChildResult result = RunProgram(Utf8FromPath(install / self.filename()),
                                     {"--gtest_filter=LauncherTest.*:LauncherTestRunTest.*"});
-    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("tests from 2 test suites ran."), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("[  FAILED  ]"), std::string::npos) << result.out;
+    // CTest takes a test whose output reads "[  SKIPPED ]" for a skipped one; the inner run
+    // skips a test on Windows, and its failures must not pass for a skip.
+    std::string output = result.out + result.err;
+    for (size_t at; (at = output.find("[  SKIPPED ]")) != std::string::npos;) {
+        output.replace(at, 12, "[  skipped ]");
+    }
+    EXPECT_EQ(result.exit_status, 0) << output;
+    EXPECT_NE(result.out.find("tests from 2 test suites ran."), std::string::npos) << output;
     // Every directory the tests made below TEMP is gone again.
     EXPECT_TRUE(fs::is_empty(temp));
 }

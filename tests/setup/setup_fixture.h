@@ -31,10 +31,7 @@
 // Sets or removes an environment variable for one scope and puts the old value back after it.
 class ScopedEnv {
   public:
-    ScopedEnv(const char *name, const char *value) : name_(name) {
-        if (const char *old = getenv(name)) {
-            old_ = old;
-        }
+    ScopedEnv(const char *name, const char *value) : name_(name), old_(GetEnvUtf8(name)) {
         Set(value);
     }
     ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }

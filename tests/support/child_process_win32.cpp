@@ -2,6 +2,7 @@
 // child runs `body` at the same call. Results travel through files in a fresh directory.
 #include "tests/support/child_process.h"
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/windows_child.h"
 
@@ -262,7 +263,7 @@ ChildResult RunInChild(const std::function<void()> &body) {
     const std::string name = CurrentTestName();
 
     if (IsChildOfThisTest()) {
-        const std::string dir = std::getenv(kChildDirVariable);
+        const std::string dir = GetEnvUtf8(kChildDirVariable).value_or("");
         if (index == std::atoi(std::getenv(kChildCallVariable))) {
             RunBodyAsChild(body, dir);
         }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #ifdef _WIN32
 // Both change the C runtime's copy of the environment and the process's own, so that getenv,
@@ -9,4 +11,15 @@
 // an empty value: setting one to "" removes it.
 int setenv(const char *name, const char *value, int overwrite);
 int unsetenv(const char *name);
+#endif
+
+// The value of an environment variable as UTF-8; none when it is not set. (The C runtime's
+// getenv gives the ANSI code page on Windows.)
+#ifdef _WIN32
+std::optional<std::string> GetEnvUtf8(const char *name);
+#else
+inline std::optional<std::string> GetEnvUtf8(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
 #endif

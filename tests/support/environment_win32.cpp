@@ -17,6 +17,18 @@ std::wstring Widen(const std::string &text) {
 
 } // namespace
 
+std::optional<std::string> GetEnvUtf8(const char *name) {
+    const wchar_t *value = _wgetenv(Widen(name).c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    int n = WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, value, -1, text.data(), n, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
 int setenv(const char *name, const char *value, int overwrite) {
     if (!overwrite && std::getenv(name) != nullptr) {
         return 0;

@@ -16,6 +16,7 @@ std::string Utf8FromPath(const std::filesystem::path &path) {
 }
 
 #ifdef _WIN32
+#include "tests/support/environment.h"
 #include "tests/support/windows_child.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,7 @@ TestTempDirs &DirsOfThisTest() {
     if (dirs.test != test) {
         dirs = TestTempDirs{test, {}, {}, {}};
         if (IsChildOfThisTest()) {
-            std::istringstream list(std::getenv(kChildTempDirsVariable) != nullptr
-                                        ? std::getenv(kChildTempDirsVariable)
-                                        : "");
+            std::istringstream list(GetEnvUtf8(kChildTempDirsVariable).value_or(""));
             for (std::string dir; std::getline(list, dir, '|');) {
                 dirs.inherited.push_back(dir);
             }
