@@ -177,6 +177,11 @@ TEST(Misc, PathExistsForFilesAndDirectories) {
     EXPECT_TRUE(M_PathExists(file.c_str()));
     EXPECT_TRUE(M_PathExists(dir.path().c_str()));
     EXPECT_TRUE(M_PathExists((dir.path() + PL_DIR_SEPARATOR).c_str()));
+    // Names outside ASCII, and outside the ANSI code page of a western Windows (日本).
+    const std::string sub = dir.File("Größe ë 日本");
+    ASSERT_TRUE(std::filesystem::create_directory(PathFromUtf8(sub)));
+    EXPECT_TRUE(M_PathExists(sub.c_str()));
+    EXPECT_TRUE(M_PathExists(dir.Write("Zoë 日本.cfg", "x").c_str()));
     EXPECT_FALSE(M_PathExists(dir.File("missing.cfg").c_str()));
     EXPECT_FALSE(M_PathExists(dir.File("missing/x.cfg").c_str()));
     EXPECT_FALSE(M_PathExists(""));
