@@ -1,0 +1,81 @@
+#include "net/net.h"
+
+#include "foundation/error.h"
+#include "foundation/misc.h"
+#include "foundation/zone.h"
+
+#include <cstdarg>
+
+NET_Endpoint NET_BroadcastEndpoint = {nullptr, nullptr};
+
+namespace {
+
+char endpoint_text[128];
+
+bool transport_failed = false;
+char transport_error[256];
+
+} // namespace
+
+NET_ModuleList *NET_NewModuleList() {
+    auto *list =
+        static_cast<NET_ModuleList *>(Z_Malloc(sizeof(NET_ModuleList), PU_STATIC, nullptr));
+    list->num_modules = 0;
+    return list;
+}
+
+void NET_AddModule(NET_ModuleList *list, NET_Transport *transport) {
+    if (list->num_modules >= NET_MAX_MODULES) {
+        I_Error("NET_AddModule: No more modules for context");
+    }
+    list->modules[list->num_modules++] = transport;
+}
+
+NET_Endpoint *NET_LookupEndpoint(NET_ModuleList *list, const char *text) {
+    for (int i = 0; i < list->num_modules; ++i) {
+        if (NET_Endpoint *endpoint = list->modules[i]->lookup(text)) {
+            return endpoint;
+        }
+    }
+    return nullptr;
+}
+
+void NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer) {
+    endpoint->transport->send(endpoint, buffer);
+}
+
+void NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer) {
+    for (int i = 0; i < list->num_modules; ++i) {
+        list->modules[i]->send(&NET_BroadcastEndpoint, buffer);
+    }
+}
+
+bool NET_PollReceive(NET_ModuleList *list, NET_Endpoint **endpoint, NET_Buffer **buffer) {
+    for (int i = 0; i < list->num_modules; ++i) {
+        if (list->modules[i]->receive(endpoint, buffer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *NET_EndpointText(NET_Endpoint *endpoint) {
+    endpoint->transport->endpoint_text(endpoint, endpoint_text, sizeof endpoint_text - 1);
+    return endpoint_text;
+}
+
+const char *NET_TransportError() {
+    return transport_failed ? transport_error : nullptr;
+}
+
+void NET_ClearTransportError() {
+    transport_failed = false;
+}
+
+void NET_SetTransportError(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    M_FormatStringV(transport_error, sizeof transport_error, format, args);
+    va_end(args);
+    transport_failed = true;
+}

@@ -1,0 +1,34 @@
+// The UDP transport on SDL2_net: one socket on a free local port for the whole run, broadcasts
+// to the module's port (2342 unless "-port" says otherwise), and interned endpoints, exactly one
+// object per host and port, compared by identity and never freed.
+#pragma once
+
+#include "net/net.h"
+
+#include <cstdint>
+
+inline constexpr int NET_UDP_DEFAULT_PORT = 2342;
+
+extern NET_Transport NET_SDL_Transport;
+
+// Opens the socket on first use; false (with the reason as the transport error) when none can
+// be opened, so that a later call tries again.
+bool NET_SDL_InitClient();
+bool NET_SDL_InitServer();
+void NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer);
+bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer);
+// Dotted address, with ":port" unless the port is 2342 (whatever the module's port is).
+void NET_SDL_EndpointText(NET_Endpoint *endpoint, char *text, size_t size);
+void NET_SDL_FreeAddress(NET_Endpoint *endpoint);
+// "host", "host:port" (the port cut to 16 bits); without a port the module's port is used.
+NET_Endpoint *NET_SDL_Lookup(const char *text);
+
+// Host and port in network byte order.
+NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port);
+
+// For tests: the module's port (host byte order), the number of slots of the intern table, and
+// closing the socket so that the next initialisation starts afresh, reading "-port" again
+// (interned endpoints stay valid).
+int NET_SDL_Port();
+int NET_SDL_InternTableSize();
+void NET_SDL_Shutdown();

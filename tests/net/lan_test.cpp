@@ -1,0 +1,153 @@
+// Local-network searches, run in a child process inside a network namespace of its own, where
+// the broadcast reaches only the loopback device and the test's own responders.
+#include "net/query.h"
+#include "net/sdl_udp.h"
+#include "tests/net/net_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_net.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int kNoNamespace = 77;
+
+// Runs `body` in a child inside a private network namespace with the loopback device up and,
+// when `route` is set, the broadcast address routed to it. The child's test assertions decide
+// its exit status. Where no namespace can be made the test is skipped, except in CI, where it
+// must run.
+void RunInPrivateNetwork(bool route, const std::function<void()> &body) {
+    ChildResult result = RunInChild([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            printf("cannot make a network namespace: %s\n", strerror(errno));
+            fflush(stdout);
+            _exit(kNoNamespace);
+        }
+        std::string setup = "ip link set lo up";
+        if (route) {
+            setup += " && ip route add 255.255.255.255/32 dev lo src 127.0.0.1";
+        }
+        if (system(setup.c_str()) != 0) {
+            printf("cannot set up the loopback device with iproute2\n");
+            fflush(stdout);
+            _exit(kNoNamespace);
+        }
+        // A socket opened before the fork belongs to the machine's own network.
+        NET_SDL_Shutdown();
+        body();
+        fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    });
+    if (result.exit_status == kNoNamespace) {
+        if (getenv("CI") != nullptr) {
+            FAIL() << "CI must run the local-network tests: " << result.out;
+        }
+        GTEST_SKIP() << "no private network namespace (needs root or user namespaces): "
+                     << result.out;
+    }
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+}
+
+TEST(NetLan, SilentSearchBroadcastsThreeTimesTwoSecondsApartAndEndsAfterSix) {
+    RunInPrivateNetwork(true, [] {
+        FakeUdpResponder listener([](const std::string &) { return std::vector<std::string>{}; },
+                                  {.port = 2342, .broadcast = true});
+        ASSERT_TRUE(listener.ok()) << listener.error();
+        std::vector<Reported> reports;
+        NET_BeginLanSearch();
+        const long long start = FakeNowMs();
+        ASSERT_TRUE(PollSearch(&reports, 12000));
+        const long long took = FakeNowMs() - start;
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(NET_QueryError(), nullptr);
+
+        const std::vector<FakeDatagram> got = listener.Received();
+        ASSERT_EQ(got.size(), 3u);
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].bytes, WireU16(13));
+            if (i > 0) {
+                const long long gap = got[i].at_ms - got[i - 1].at_ms;
+                EXPECT_GE(gap, 1900) << i;
+                EXPECT_LT(gap, 4000) << i;
+            }
+        }
+        EXPECT_GE(took, 5900);
+        EXPECT_LT(took, 10000);
+        EXPECT_GE(FakeNowMs() - got.back().at_ms, 1900);
+    });
+}
+
+TEST(NetLan, TwoServersAnsweringTheBroadcastAreEachReportedOnce) {
+    RunInPrivateNetwork(true, [] {
+        FakeServerInfo first_info;
+        first_info.description = "first";
+        FakeServerInfo second_info;
+        second_info.description = "second";
+        FakeUdpResponder first(GameServerHandler(first_info), {.port = 2342, .broadcast = true});
+        FakeUdpResponder second(GameServerHandler(second_info), {.port = 2342, .broadcast = true});
+        ASSERT_TRUE(first.ok()) << first.error();
+        ASSERT_TRUE(second.ok()) << second.error();
+
+        std::vector<Reported> reports;
+        NET_BeginLanSearch();
+        ASSERT_TRUE(PollSearch(&reports, 12000));
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_NE(reports[0].text, reports[1].text);
+        for (const Reported &r : reports) {
+            EXPECT_TRUE(r.text == first.Address() || r.text == second.Address()) << r.text;
+            EXPECT_EQ(r.description, r.text == first.Address() ? "first" : "second");
+            EXPECT_LT(r.ping, 2000u);
+        }
+        // Every broadcast reached both, and the repeats reported nobody again.
+        EXPECT_EQ(first.Received().size(), 3u);
+        EXPECT_EQ(second.Received().size(), 3u);
+    });
+}
+
+TEST(NetLan, PortOptionMovesTheBroadcast) {
+    RunInPrivateNetwork(true, [] {
+        NetArgs args({"quillaven-setup", "-port", "5000"});
+        FakeUdpResponder on_5000(GameServerHandler({}), {.port = 5000, .broadcast = true});
+        FakeUdpResponder on_2342(GameServerHandler({}), {.port = 2342, .broadcast = true});
+        ASSERT_TRUE(on_5000.ok() && on_2342.ok());
+        std::vector<Reported> reports;
+        NET_BeginLanSearch();
+        PollSearch(&reports, 5000, [&] { return !reports.empty(); });
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text, on_5000.Address());
+        EXPECT_TRUE(on_2342.Received().empty());
+        EXPECT_STREQ(NET_EndpointText(NET_SDL_Lookup("127.0.0.1")), "127.0.0.1:5000");
+    });
+}
+
+TEST(NetLan, BroadcastWithNoNetworkStopsTheSearchWithTheError) {
+    RunInPrivateNetwork(false, [] {
+        std::vector<Reported> reports;
+        testing::internal::CaptureStderr();
+        NET_BeginLanSearch();
+        const bool ended = PollSearch(&reports, 3000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended);
+        ASSERT_NE(NET_QueryError(), nullptr);
+        EXPECT_EQ(std::string(NET_QueryError())
+                      .rfind("NET_SDL_SendPacket: Error transmitting packet: ", 0),
+                  0u)
+            << NET_QueryError();
+        EXPECT_EQ(err, "Warning: " + std::string(NET_QueryError()) + "\n");
+        EXPECT_FALSE(NET_PollQueries(RecordReport, &reports));
+
+        // The next search starts afresh.
+        NET_BeginLanSearch();
+        EXPECT_EQ(NET_QueryError(), nullptr);
+    });
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "net/query.h"
+#include "net/sdl_udp.h"
+#include "tests/net/net_fixture.h"
+#include "tests/support/environment.h"
+#include "tests/support/fake_net.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The master server is looked for at the fake master's loopback address.
+class QueryTest : public ::testing::Test {
+  protected:
+    void TearDown() override { unsetenv("QV_MASTER_SERVER"); }
+
+    void UseMaster(const FakeUdpResponder &master) {
+        ASSERT_TRUE(master.ok()) << master.error();
+        setenv("QV_MASTER_SERVER", master.Address().c_str(), 1);
+    }
+
+    static int CountOf(const std::vector<Reported> &reports, const std::string &text) {
+        return static_cast<int>(std::count_if(reports.begin(), reports.end(),
+                                              [&](const Reported &r) { return r.text == text; }));
+    }
+
+    std::vector<Reported> reports;
+};
+
+TEST_F(QueryTest, MasterAddressComesFromTheEnvironmentOrTheBuild) {
+    setenv("QV_MASTER_SERVER", "127.0.0.1", 1);
+    EXPECT_STREQ(NET_MasterAddress(), "127.0.0.1:2342");
+    setenv("QV_MASTER_SERVER", "127.0.0.1:7000", 1);
+    EXPECT_STREQ(NET_MasterAddress(), "127.0.0.1:7000");
+    unsetenv("QV_MASTER_SERVER");
+    EXPECT_EQ(std::string(NET_MasterAddress()), std::string(QV_MASTER_SERVER_HOST) + ":2342");
+}
+
+TEST_F(QueryTest, MasterListMakesOneEntryPerServerAndEachIsReportedOnce) {
+    FakeServerInfo first_info;
+    first_info.players = 2;
+    first_info.mode = 2;
+    first_info.mission = 1;
+    first_info.description = "first";
+    FakeServerInfo second_info;
+    second_info.state = 1;
+    second_info.version = "v2";
+    second_info.description = "";
+    FakeUdpResponder first(GameServerHandler(first_info));
+    FakeUdpResponder second(GameServerHandler(second_info));
+    ASSERT_TRUE(first.ok() && second.ok());
+    // The first server by address, by name, and by address again.
+    FakeUdpResponder master(
+        MasterServerHandler({first.Address(), "localhost:" + std::to_string(first.port()),
+                             second.Address(), first.Address()}));
+    UseMaster(master);
+
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    EXPECT_TRUE(PollSearch(&reports, 5000));
+
+    ASSERT_EQ(NET_NumQueryEntries(), 3);
+    EXPECT_EQ(NET_QueryEntryAt(0)->kind, ENTRY_MASTER);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(NET_QueryEntryAt(i)->state, ENTRY_ANSWERED);
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(CountOf(reports, first.Address()), 1);
+    EXPECT_EQ(CountOf(reports, second.Address()), 1);
+    const Reported &a = reports[0].text == first.Address() ? reports[0] : reports[1];
+    const Reported &b = reports[0].text == first.Address() ? reports[1] : reports[0];
+    EXPECT_EQ(a.version, "3.0.0-beta1");
+    EXPECT_EQ(a.description, "first");
+    EXPECT_EQ(a.info.state, 0);
+    EXPECT_EQ(a.info.players, 2);
+    EXPECT_EQ(a.info.max_players, 4);
+    EXPECT_EQ(a.info.mode, 2);
+    EXPECT_EQ(a.info.mission, 1);
+    EXPECT_EQ(b.version, "v2");
+    EXPECT_EQ(b.description, "");
+    EXPECT_EQ(b.info.state, 1);
+    EXPECT_LT(a.ping, 5000u);
+
+    ASSERT_EQ(master.Received().size(), 1u);
+    EXPECT_EQ(master.Received()[0].bytes, WireU16(2));
+    ASSERT_EQ(first.Received().size(), 1u);
+    EXPECT_EQ(first.Received()[0].bytes, WireU16(13));
+    EXPECT_EQ(second.Received().size(), 1u);
+}
+
+TEST_F(QueryTest, MastersOwnServerReplyAndSecondListAreDropped) {
+    FakeUdpResponder listed(GameServerHandler({}));
+    FakeUdpResponder smuggled(GameServerHandler({}));
+    ASSERT_TRUE(listed.ok() && smuggled.ok());
+    const std::vector<std::string> replies = {QueryReplyBytes({}),
+                                              MasterListBytes({listed.Address()}),
+                                              MasterListBytes({smuggled.Address()})};
+    FakeUdpResponder master([replies](const std::string &) { return replies; });
+    UseMaster(master);
+
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    EXPECT_TRUE(PollSearch(&reports, 5000));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, listed.Address());
+    EXPECT_EQ(NET_NumQueryEntries(), 2);
+    EXPECT_TRUE(smuggled.Received().empty());
+}
+
+// Hostile answers: garbage, truncated and oversized datagrams and a flood of replies, none of
+// which may be read past its end, report a server twice or let an unasked sender in.
+TEST_F(QueryTest, HostileAnswersAreDroppedAndAServerIsReportedOnce) {
+    FakeServerInfo hostile_info;
+    hostile_info.description = "flood";
+    const std::string good_reply = QueryReplyBytes(hostile_info);
+    std::string oversized = QueryReplyBytes(hostile_info);
+    oversized.insert(oversized.size() - 1, std::string(3000, 'x'));
+    std::vector<std::string> answers = {
+        std::string("\xff", 1),
+        "",
+        WireU16(14),
+        WireU16(14) + "version",
+        WireU16(14) + std::string("v\0\1\2\3", 5),
+        good_reply.substr(0, good_reply.size() - 1), // description without its zero byte
+        oversized,
+    };
+    answers.insert(answers.end(), 300, good_reply);
+    FakeUdpResponder hostile([answers](const std::string &) { return answers; });
+    FakeUdpResponder unasked([](const std::string &) { return std::vector<std::string>{}; });
+    FakeUdpResponder good(GameServerHandler({}));
+    FakeUdpResponder master(MasterServerHandler({hostile.Address(), good.Address()}));
+    ASSERT_TRUE(hostile.ok() && unasked.ok() && good.ok());
+    UseMaster(master);
+
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    bool sent_unasked = false;
+    PollSearch(&reports, 5000, [&] {
+        // Once the master has been heard, a server nobody asked answers too.
+        if (!sent_unasked && !master.Received().empty()) {
+            const std::string &from = master.Received()[0].from;
+            unasked.SendTo(good_reply,
+                           static_cast<uint16_t>(std::stoi(from.substr(from.find(':') + 1))));
+            sent_unasked = true;
+        }
+        return false;
+    });
+    EXPECT_EQ(NET_QueryError(), nullptr);
+    EXPECT_EQ(CountOf(reports, hostile.Address()), 1);
+    EXPECT_EQ(CountOf(reports, good.Address()), 1);
+    EXPECT_EQ(CountOf(reports, unasked.Address()), 0);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(NET_FindEntry(NET_SDL_Lookup(unasked.Address().c_str()), false), nullptr);
+    for (const Reported &r : reports) {
+        EXPECT_EQ(r.description, r.text == hostile.Address() ? "flood" : "A fake game server");
+    }
+}
+
+TEST_F(QueryTest, ReplyWithoutTheDescriptionsZeroByteIsDroppedUntilTheServerIsGivenUp) {
+    std::string reply = QueryReplyBytes({});
+    reply.pop_back();
+    FakeUdpResponder broken(
+        [reply](const std::string &) { return std::vector<std::string>{reply}; });
+    FakeUdpResponder master(MasterServerHandler({broken.Address()}));
+    ASSERT_TRUE(broken.ok());
+    UseMaster(master);
+
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    EXPECT_TRUE(PollSearch(&reports, 12000));
+    EXPECT_TRUE(reports.empty());
+    ASSERT_EQ(NET_NumQueryEntries(), 2);
+    EXPECT_EQ(NET_QueryEntryAt(1)->state, ENTRY_SILENT);
+    EXPECT_EQ(NET_QueryEntryAt(1)->attempts, 3);
+    EXPECT_EQ(broken.Received().size(), 3u);
+}
+
+TEST_F(QueryTest, SilentMasterIsGivenUpAndALateListIsReadAndDropped) {
+    FakeUdpResponder master([](const std::string &) { return std::vector<std::string>{}; });
+    FakeUdpResponder server(GameServerHandler({}));
+    ASSERT_TRUE(server.ok());
+    UseMaster(master);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    const long long start = FakeNowMs();
+    const bool ended = PollSearch(&reports, 12000);
+    const long long took = FakeNowMs() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(err, "NET_MasterQuery: no response from master server.\n");
+    EXPECT_EQ(NET_QueryEntryAt(0)->state, ENTRY_SILENT);
+
+    const std::vector<FakeDatagram> asked = master.Received();
+    ASSERT_EQ(asked.size(), 3u);
+    for (size_t i = 1; i < asked.size(); ++i) {
+        const long long gap = asked[i].at_ms - asked[i - 1].at_ms;
+        EXPECT_GE(gap, 1900);
+        EXPECT_LT(gap, 4000);
+    }
+    EXPECT_GE(took, 5900);
+
+    // The list arrives after all: it is read and dropped, and nothing is asked.
+    const std::string &from = asked[0].from;
+    master.SendTo(MasterListBytes({server.Address()}),
+                  static_cast<uint16_t>(std::stoi(from.substr(from.find(':') + 1))));
+    SDL_Delay(200);
+    EXPECT_FALSE(NET_PollQueries(RecordReport, &reports));
+    NET_Endpoint *left;
+    NET_Buffer *buffer;
+    EXPECT_FALSE(NET_SDL_RecvPacket(&left, &buffer));
+    SDL_Delay(100);
+    EXPECT_TRUE(server.Received().empty());
+    EXPECT_EQ(NET_NumQueryEntries(), 1);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "net/buffer.h"
+#include "net/net.h"
+#include "net/sdl_udp.h"
+#include "tests/net/net_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_net.h"
+
+#include <SDL.h>
+#include <SDL_net.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t Host(int a, int b, int c, int d) {
+    const uint8_t octets[4] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b),
+                               static_cast<uint8_t>(c), static_cast<uint8_t>(d)};
+    uint32_t host;
+    memcpy(&host, octets, 4);
+    return host;
+}
+
+uint16_t Port(int port) {
+    uint16_t wire;
+    SDLNet_Write16(static_cast<Uint16>(port), &wire);
+    return wire;
+}
+
+TEST(NetUdp, LookupsOfOneAddressAndPortGiveOneEndpoint) {
+    NET_Endpoint *with_port = NET_SDL_Lookup("127.0.0.1:2342");
+    ASSERT_NE(with_port, nullptr);
+    EXPECT_EQ(NET_SDL_Lookup("127.0.0.1"), with_port);
+    EXPECT_EQ(NET_SDL_Lookup("127.0.0.1:2342"), with_port);
+    EXPECT_EQ(NET_SDL_InternEndpoint(Host(127, 0, 0, 1), Port(2342)), with_port);
+    EXPECT_EQ(with_port->transport, &NET_SDL_Transport);
+
+    NET_Endpoint *other_port = NET_SDL_Lookup("127.0.0.1:2343");
+    ASSERT_NE(other_port, nullptr);
+    EXPECT_NE(other_port, with_port);
+    EXPECT_NE(NET_SDL_Lookup("127.0.0.2:2342"), with_port);
+}
+
+TEST(NetUdp, EndpointTextAndPortRules) {
+    struct Case {
+        const char *lookup;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"127.0.0.1:2342", "127.0.0.1"},
+        {"127.1.2.3:5000", "127.1.2.3:5000"},
+        {"127.1.2.3:", "127.1.2.3:0"},                   // nothing after the colon
+        {"127.1.2.3:65536", "127.1.2.3:0"},              // cut to 16 bits
+        {"127.1.2.3:67878", "127.1.2.3"},                // 65536 + 2342
+        {"127.1.2.3:99999999999999", "127.1.2.3:16383"}, // wraps, never overflows
+        {"127.1.2.3:-1", "127.1.2.3:65535"},
+        {"127.1.2.3:12x", "127.1.2.3:12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lookup);
+        NET_Endpoint *endpoint = NET_SDL_Lookup(c.lookup);
+        ASSERT_NE(endpoint, nullptr);
+        EXPECT_STREQ(NET_EndpointText(endpoint), c.text);
+    }
+    EXPECT_EQ(NET_SDL_Lookup("127.1.2.3:65537"), NET_SDL_Lookup("127.1.2.3:1"));
+    // A name that is not an address at all is not an endpoint (no look-up is sent for it).
+    EXPECT_EQ(NET_SDL_Lookup(""), nullptr);
+}
+
+TEST(NetUdp, PortOptionChangesLookupsButNotTheSuffixRule) {
+    ChildResult result = RunInChild([] {
+        NET_SDL_Shutdown();
+        NetArgs args({"quillaven-setup", "-port", "5000"});
+        if (!NET_SDL_InitClient()) {
+            printf("init failed\n");
+            return;
+        }
+        printf("port %d\n", NET_SDL_Port());
+        printf("plain %s\n", NET_EndpointText(NET_SDL_Lookup("127.0.0.1")));
+        printf("default %s\n", NET_EndpointText(NET_SDL_Lookup("127.0.0.1:2342")));
+        NET_SDL_Shutdown();
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "port 5000\nplain 127.0.0.1:5000\ndefault 127.0.0.1\n");
+}
+
+TEST(NetUdp, SeventeenthModuleIsFatal) {
+    ChildResult result = RunInChild([] {
+        NetArgs args({"quillaven-setup", "-nogui"});
+        NET_ModuleList *list = NET_NewModuleList();
+        for (int i = 1; i <= 17; ++i) {
+            NET_AddModule(list, &NET_SDL_Transport);
+            printf("%d\n", i);
+        }
+    });
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_TRUE(result.out.ends_with("15\n16\n")) << result.out;
+    EXPECT_EQ(result.err.rfind("NET_AddModule: No more modules for context", 0), 0u) << result.err;
+}
+
+TEST(NetUdp, FullInternTableDoublesAndKeepsItsEndpoints) {
+    const int start_size = NET_SDL_InternTableSize();
+    std::vector<NET_Endpoint *> made;
+    // Distinct ports of one address until the table has grown once.
+    for (int i = 0; NET_SDL_InternTableSize() <= std::max(start_size, 16); ++i) {
+        ASSERT_LT(i, 100000);
+        made.push_back(NET_SDL_InternEndpoint(Host(127, 9, 9, 9), Port(10000 + i)));
+        if (start_size == 0 && i < 16) {
+            EXPECT_EQ(NET_SDL_InternTableSize(), 16);
+        }
+    }
+    EXPECT_EQ(NET_SDL_InternTableSize(), 2 * std::max(start_size, 16));
+    if (start_size == 0) {
+        EXPECT_EQ(made.size(), 17u); // the 17th endpoint doubled the table
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(NET_SDL_InternEndpoint(Host(127, 9, 9, 9), Port(10000 + static_cast<int>(i))),
+                  made[i]);
+        EXPECT_EQ(NET_EndpointText(made[i]), "127.9.9.9:" + std::to_string(10000 + i));
+    }
+}
+
+TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
+    ASSERT_TRUE(NET_SDL_InitClient());
+    FakeUdpResponder echo([](const std::string &request) {
+        return std::vector<std::string>{request, std::string("\x00\x0e\x01", 3)};
+    });
+    ASSERT_TRUE(echo.ok()) << echo.error();
+    NET_Endpoint *server = NET_SDL_Lookup(echo.Address().c_str());
+    ASSERT_NE(server, nullptr);
+
+    NET_Buffer *request = NET_NewBuffer(10);
+    NET_WriteU16(request, 13);
+    NET_WriteU16(request, 0xabcd);
+    NET_SDL_SendPacket(server, request);
+    NET_FreeBuffer(request);
+    EXPECT_EQ(NET_TransportError(), nullptr);
+
+    std::vector<std::string> got;
+    const Uint32 start = SDL_GetTicks();
+    while (got.size() < 2 && SDL_GetTicks() - start < 5000) {
+        NET_Endpoint *from = nullptr;
+        NET_Buffer *buffer = nullptr;
+        if (NET_SDL_RecvPacket(&from, &buffer)) {
+            EXPECT_EQ(from, server);
+            EXPECT_EQ(buffer->capacity, buffer->len);
+            EXPECT_EQ(buffer->pos, 0u);
+            got.emplace_back(reinterpret_cast<char *>(buffer->data), buffer->len);
+            NET_FreeBuffer(buffer);
+        } else {
+            SDL_Delay(1);
+        }
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], std::string("\x00\x0d\xab\xcd", 4));
+    EXPECT_EQ(got[1], std::string("\x00\x0e\x01", 3));
+    ASSERT_EQ(echo.Received().size(), 1u);
+}
+
+} // namespace
