@@ -7,6 +7,7 @@
 #include "setup/display.h"
 #include "setup/game_select.h"
 #include "setup/icon.h"
+#include "setup/join_game.h"
 #include "setup/keyboard.h"
 #include "setup/launcher.h"
 #include "setup/mouse.h"
@@ -156,6 +157,7 @@ void OpenMainMenu() {
         TS_NewButtonWithCallback(LaunchLabel(), RunAction<SaveAndLaunch>, nullptr),
         TS_NewStrut(0, 1),
         TS_NewButtonWithCallback("Start a Network Game", RunAction<OpenStartGameDialog>, nullptr),
+        TS_NewButtonWithCallback("Join a Network Game", RunAction<OpenJoinGameDialog>, nullptr),
         TS_NewButtonWithCallback("Multiplayer Configuration",
                                  RunAction<OpenMultiplayerConfigDialog>, nullptr),
         nullptr);

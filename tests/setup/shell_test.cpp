@@ -199,9 +199,10 @@ TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
         EXPECT_EQ(FindRow("Compatibility"), display + 1) << ScreenDump();
         EXPECT_EQ(FindRow(c.launch), display + 2) << ScreenDump();
         EXPECT_EQ(FindRow("Start a Network Game"), display + 4) << ScreenDump();
-        EXPECT_EQ(FindRow("Multiplayer Configuration"), display + 5) << ScreenDump();
-        EXPECT_EQ(FindRow("ESC=Quit"), display + 7) << ScreenDump();
-        EXPECT_NE(TsScreenRow(display + 7).find("F2=Warp"), std::string::npos) << ScreenDump();
+        EXPECT_EQ(FindRow("Join a Network Game"), display + 5) << ScreenDump();
+        EXPECT_EQ(FindRow("Multiplayer Configuration"), display + 6) << ScreenDump();
+        EXPECT_EQ(FindRow("ESC=Quit"), display + 8) << ScreenDump();
+        EXPECT_NE(TsScreenRow(display + 8).find("F2=Warp"), std::string::npos) << ScreenDump();
         // Only buttons whose dialogs exist.
         EXPECT_EQ(FindRow("Configure Sound"), -1);
     }
@@ -220,7 +221,7 @@ TEST_F(ShellTest, HiddenSequenceSwitchesToTheAlternativeLayout) {
 
     // From the last button the arrows of the sequence end on it again, so an Enter that got
     // through would open the multiplayer dialog rather than launch.
-    PushKeys({SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN});
+    PushKeys(std::vector<SDL_Scancode>(10, SDL_SCANCODE_DOWN));
     TS_DispatchEvents();
     TS_DrawDesktop();
     const int multiplayer_row = FindRow("Multiplayer Configuration");

@@ -1,0 +1,203 @@
+#include "setup/join_game.h"
+
+#include "foundation/misc.h"
+#include "game/iwad.h"
+#include "net/query.h"
+#include "setup/game_select.h"
+#include "setup/launcher.h"
+#include "setup/netgame.h"
+#include "textscreen/textscreen.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+char *connect_address = nullptr;
+
+namespace {
+
+TS_Window *server_list_window = nullptr;
+int server_rows_added = 0;
+// The rows' data, owned here because the buttons that point at it cannot free it; they all
+// belong to the current list window and are dropped when the next one opens.
+std::vector<std::unique_ptr<ServerRow>> server_rows;
+
+template <void (*action)()>
+void RunAction(TS_Widget *, void *) {
+    action();
+}
+
+void RowPressed(TS_Widget *, void *user_data) {
+    ChooseServer(static_cast<const ServerRow *>(user_data));
+}
+
+void PollCallback(void *user_data) {
+    PollServerSearch(static_cast<TS_Table *>(user_data));
+}
+
+void AddRowCallback(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int ping,
+                    void *user_data) {
+    AddServerRow(endpoint, info, ping, static_cast<TS_Table *>(user_data));
+}
+
+void ListClosed(TS_Widget *, void *) {
+    StopServerSearch();
+}
+
+} // namespace
+
+void OpenJoinGameDialog() {
+    TS_Window *window = TS_NewWindow("Join multiplayer game");
+    TS_SetTableColumns(TS_ToTable(window), 2);
+    TS_SetColumnWidths(window, 12, 12);
+    TS_SetWindowHelpURL(window, QV_HELP_BASE_URL "setup-multi-join");
+
+    TS_AddWidgets(window, TS_NewLabel("Game"), MakeIwadSelector(), nullptr);
+    if (selected_mission == MISSION_RUNAK) {
+        TS_AddWidgets(window, TS_NewLabel("Character class "),
+                      TS_NewDropDownList(&player_class, player_class_names, NUM_PLAYER_CLASSES),
+                      nullptr);
+    }
+
+    TS_InputBox *address = TS_NewInputBox(&connect_address, 30);
+    TS_AddWidgets(window, TS_NewSeparator("Server"), TS_NewLabel("Connect to address: "), address,
+                  TS_NewButtonWithCallback("Find server on Internet...",
+                                           RunAction<FindInternetServer>, nullptr),
+                  TS_CELL_SPAN_RIGHT,
+                  TS_NewButtonWithCallback("Find server on local network...",
+                                           RunAction<FindLanServer>, nullptr),
+                  TS_CELL_SPAN_RIGHT, TS_NewStrut(0, 1), TS_CELL_SPAN_RIGHT,
+                  TS_NewButtonWithCallback("Add extra parameters...",
+                                           RunAction<OpenExtraParamsWindow>, nullptr),
+                  nullptr);
+    TS_SelectWidget(TS_ToTable(window), TS_WIDGET(address));
+
+    TS_SetWindowAction(window, TS_ACTION_CENTER, MakeAddWadsAction());
+    TS_WindowAction *connect = TS_NewWindowAction(KEY_F10, "Connect");
+    TS_SignalConnect(TS_WIDGET(connect), "pressed", RunAction<JoinGame>, nullptr);
+    TS_SetWindowAction(window, TS_ACTION_RIGHT, connect);
+}
+
+void JoinGame() {
+    if (connect_address == nullptr || connect_address[0] == '\0') {
+        TS_MessageBox(nullptr, "Please enter a server address\nto connect to.");
+        return;
+    }
+    ResponseFile *response_file = NewResponseFile();
+    AddResponseLine(response_file, "-connect %s", connect_address);
+    if (selected_mission == MISSION_RUNAK) {
+        AddResponseLine(response_file, "-class %i", player_class);
+    }
+    WriteExtraParams(response_file);
+    if (selected_iwad_name != nullptr) {
+        AddResponseLine(response_file, "-iwad %s", selected_iwad_name);
+    }
+    WriteWadFiles(response_file);
+    LaunchAndExit(response_file);
+}
+
+void FindLanServer() {
+    NET_BeginLanSearch();
+    OpenServerListWindow("Find LAN server");
+}
+
+void FindInternetServer() {
+    // An unresolvable master has been reported; the list then shows that nothing was found.
+    NET_BeginMasterSearch();
+    OpenServerListWindow("Find internet server");
+}
+
+void OpenServerListWindow(const char *title) {
+    server_rows_added = 0;
+    server_rows.clear();
+    server_list_window = TS_NewWindow(title);
+    TS_Table *table = TS_NewTable(3);
+    TS_AddToTable(server_list_window, TS_NewScrollPane(70, 10, table));
+    TS_SetColumnWidths(table, 7, 22, 40);
+    TS_SetPeriodicCallback(PollCallback, table, 1);
+    TS_SignalConnect(TS_WIDGET(server_list_window), "closed", ListClosed, nullptr);
+}
+
+void PollServerSearch(TS_Table *table) {
+    if (NET_PollQueries(AddRowCallback, table)) {
+        return;
+    }
+    TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    if (const char *error = NET_QueryError()) {
+        // The search was cut short: say why instead of pretending nothing answered.
+        TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel(error), TS_CELL_SPAN_RIGHT, nullptr);
+    } else if (server_rows_added == 0) {
+        TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel("No servers found."), nullptr);
+    }
+}
+
+void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int ping,
+                  TS_Table *table) {
+    char ping_text[16];
+    M_FormatString(ping_text, sizeof ping_text, "%ims", static_cast<int>(ping));
+    char description[47];
+    M_CopyString(description, info->description, sizeof description);
+
+    auto row = std::make_unique<ServerRow>();
+    M_CopyString(row->address, NET_EndpointText(endpoint), sizeof row->address);
+    row->state = info->state;
+    row->players = info->players;
+    row->mode = info->mode;
+    row->mission = info->mission;
+    TS_AddWidgets(table, TS_NewLabel(ping_text),
+                  TS_NewButtonWithCallback(row->address, RowPressed, row.get()),
+                  TS_NewLabel(description), nullptr);
+    server_rows.push_back(std::move(row));
+    ++server_rows_added;
+}
+
+void StopServerSearch() {
+    TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    server_list_window = nullptr;
+}
+
+void ChooseServer(const ServerRow *row) {
+    if (row->state != 0) {
+        TS_MessageBox("Cannot connect to server",
+                      "Gameplay is already in progress\non this server.");
+        return;
+    }
+    free(connect_address);
+    connect_address = M_DupString(row->address);
+
+    if (row->players > 0) {
+        const auto mission = static_cast<GameMission>(row->mission);
+        const auto mode = static_cast<GameMode>(row->mode);
+        bool found = false;
+        for (int i = 0; iwad_choices != nullptr && iwad_choices[i] != nullptr; ++i) {
+            if (iwad_choices[i]->mode == mode && iwad_choices[i]->mission == mission) {
+                selected_iwad = i;
+                selected_iwad_name = iwad_choices[i]->name;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            TS_MessageBox(nullptr,
+                          "The game on this server seems to be:\n\n   %s\n\nbut the IWAD file %s "
+                          "is not found!\nWithout the required IWAD file, it may not be\npossible "
+                          "to join this game.",
+                          IwadDescriptionFor(mission, mode), IwadFileNameFor(mission, mode));
+        }
+    }
+    // Its "closed" stops the search; the row data goes with the next list.
+    TS_CloseWindow(server_list_window);
+}
+
+TS_Window *ServerListWindow() {
+    return server_list_window;
+}
+
+void ResetJoinGameVariables() {
+    if (server_list_window != nullptr) {
+        TS_CloseWindow(server_list_window);
+    }
+    free(connect_address);
+    connect_address = nullptr;
+    server_rows_added = 0;
+}

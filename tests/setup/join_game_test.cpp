@@ -1,0 +1,382 @@
+#include "setup/join_game.h"
+
+#include "config/config.h"
+#include "game/iwad.h"
+#include "net/query.h"
+#include "setup/game_select.h"
+#include "setup/launcher.h"
+#include "setup/netgame.h"
+#include "tests/setup/setup_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_game/fake_game_record.h"
+#include "tests/support/fake_net.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ts_harness.h"
+#include "textscreen/textscreen.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <regex>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string Golden(const char *name) {
+    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
+}
+
+const GameFamily &Family(const char *name) {
+    for (const GameFamily &family : game_families) {
+        if (std::string(family.name) == name) {
+            return family;
+        }
+    }
+    throw std::logic_error("no such family");
+}
+
+// Runs the real main loop; `step` sees every finished picture and returns true once the test
+// has seen what it waited for, which closes every window and so ends the loop. A harmless event
+// after each picture keeps the loop from waiting for input that never comes. Fails after
+// `limit_ms`.
+void RunLoopUntil(const std::function<bool()> &step, Uint32 limit_ms = 10000) {
+    struct Driver {
+        const std::function<bool()> *step;
+        Uint32 start;
+        Uint32 limit_ms;
+        bool timed_out;
+    } driver{&step, SDL_GetTicks(), limit_ms, false};
+    TS_SetPresentHook(
+        [](SDL_Renderer *, void *data) {
+            auto *d = static_cast<Driver *>(data);
+            const bool late = SDL_GetTicks() - d->start > d->limit_ms;
+            if (late || (*d->step)()) {
+                d->timed_out = late;
+                TsCloseAllWindows();
+            }
+            TsPushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
+        },
+        &driver);
+    TS_MainLoop();
+    TS_SetPresentHook(nullptr, nullptr);
+    TsDrainEvents();
+    EXPECT_FALSE(driver.timed_out) << "gave up waiting; the screen was:\n" << TsScreenText();
+}
+
+class JoinGameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ok());
+        ResetNetGameVariables();
+        ResetJoinGameVariables();
+        args.Set({"quillaven-setup", "-nogui"});
+    }
+    void TearDown() override {
+        TsCloseAllWindows();
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+        ResetJoinGameVariables();
+        ResetNetGameVariables();
+    }
+
+    void Apply(const char *family, std::initializer_list<const char *> wads = {}) {
+        iwads.InstallIwads(wads);
+        ResetIwadSearchDirs();
+        ApplyGame(&Family(family));
+    }
+
+    void UseMaster(const FakeUdpResponder &responder) {
+        ASSERT_TRUE(responder.ok()) << responder.error();
+        master_env.Set(responder.Address().c_str());
+    }
+
+    // The dialog, then "Find server on Internet..." pressed as the user would.
+    void SearchThroughMaster() {
+        OpenJoinGameDialog();
+        TS_DrawDesktop();
+        const std::optional<Cell> button = FindOnScreen("Find server on Internet...");
+        ASSERT_TRUE(button.has_value()) << ScreenText();
+        TsClickCell(button->x + 1, button->y);
+        TsDispatchAll();
+        ASSERT_NE(ServerListWindow(), nullptr);
+    }
+
+    TsScreenGuard screen;
+    SelectionState iwads;
+    ArgList args;
+    ScopedEnv master_env{"QV_MASTER_SERVER", nullptr};
+};
+
+TEST_F(JoinGameTest, DialogLayout) {
+    Apply("vorn", {"vorn.wad", "vorn2.wad"});
+    OpenJoinGameDialog();
+    TS_DrawDesktop();
+    TsExpectGoldenScreen(Golden("join-game.txt"));
+    TS_Window *window = TS_GetActiveWindow();
+    EXPECT_STREQ(window->title, "Join multiplayer game");
+    ASSERT_NE(window->help_url, nullptr);
+    EXPECT_TRUE(std::string(window->help_url).ends_with("setup-multi-join"));
+    ASSERT_NE(window->actions[TS_ACTION_RIGHT], nullptr);
+    EXPECT_EQ(window->actions[TS_ACTION_RIGHT]->key, KEY_F10);
+    EXPECT_EQ(window->actions[TS_ACTION_CENTER]->key, 'w');
+
+    // The address box is selected: typing goes into it.
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    TsDispatchAll();
+    for (const char *c : {"1", "0", ".", "0", ".", "0", ".", "7"}) {
+        TsPushText(c);
+    }
+    TsPushScancode(SDL_SCANCODE_RETURN);
+    TsDispatchAll();
+    EXPECT_STREQ(connect_address, "10.0.0.7");
+}
+
+TEST_F(JoinGameTest, RunakDialogHasTheClassRow) {
+    Apply("runak");
+    OpenJoinGameDialog();
+    TS_DrawDesktop();
+    TsExpectGoldenScreen(Golden("join-game-runak.txt"));
+}
+
+TEST_F(JoinGameTest, ServerListShowsEachAnsweringServerWithItsPingAddressAndDescription) {
+    Apply("vorn");
+    FakeServerInfo long_info;
+    long_info.description = "Forty-seven characters long description: cut!!X"; // 47
+    FakeUdpResponder server(GameServerHandler(long_info));
+    ASSERT_TRUE(server.ok());
+    FakeUdpResponder master(MasterServerHandler({server.Address()}));
+    UseMaster(master);
+    SearchThroughMaster();
+    EXPECT_STREQ(ServerListWindow()->title, "Find internet server");
+
+    std::string row_text;
+    int description_width = 0;
+    RunLoopUntil([&] {
+        const std::optional<Cell> at = FindOnScreen(server.Address());
+        if (!at.has_value()) {
+            return false;
+        }
+        row_text = TsScreenRow(at->y);
+        // The pane is the window's last widget; in its table, row 0 holds the column struts and
+        // row 1 the server.
+        const TS_Table &window = ServerListWindow()->table;
+        auto *pane = reinterpret_cast<TS_ScrollPane *>(window.cells[window.cell_count - 1]);
+        TS_Widget *description = reinterpret_cast<TS_Table *>(pane->child)->cells[3 + 2];
+        TS_CalcWidgetSize(description);
+        description_width = description->width;
+        return true;
+    });
+    // Ping in the first 7 columns, then the address button (with its port: it is not 2342)
+    // in the next 22, then the description, of which the pane shows the start.
+    const std::regex row(R"(.*│ (?=\d+ms +)[ 0-9ms]{7})" + server.Address() +
+                         R"( +Forty-seven characters long description: +│.*)");
+    EXPECT_TRUE(std::regex_match(row_text, row)) << row_text;
+    EXPECT_EQ(description_width, 46); // cut from 47
+}
+
+TEST_F(JoinGameTest, ServerListWithNoAnswerSaysSo) {
+    Apply("vorn");
+    FakeUdpResponder master(MasterServerHandler({}));
+    UseMaster(master);
+    SearchThroughMaster();
+    RunLoopUntil([] {
+        if (!FindOnScreen("No servers found.").has_value()) {
+            return false;
+        }
+        TsExpectGoldenScreen(Golden("server-list-empty.txt"));
+        return true;
+    });
+}
+
+// A server flooding the client with replies is listed once, keys are still answered (Escape
+// closes the list), and closing the list mid-search stops the polling: a server that stayed
+// silent is never asked again.
+TEST_F(JoinGameTest, FloodIsListedOnceAndClosingTheListStopsTheSearch) {
+    Apply("vorn");
+    const std::vector<std::string> flood(2000, QueryReplyBytes({}));
+    FakeUdpResponder flooder([&flood](const std::string &) { return flood; });
+    FakeUdpResponder silent([](const std::string &) { return std::vector<std::string>{}; });
+    ASSERT_TRUE(flooder.ok() && silent.ok());
+    FakeUdpResponder master(MasterServerHandler({flooder.Address(), silent.Address()}));
+    UseMaster(master);
+    SearchThroughMaster();
+
+    int rows = 0;
+    Uint32 closed_at = 0;
+    RunLoopUntil([&] {
+        if (closed_at == 0) {
+            if (!FindOnScreen(flooder.Address()).has_value() || silent.Received().empty()) {
+                return false;
+            }
+            const std::vector<std::string> screen_rows = TsScreenRows(0, 0, 80, 25);
+            rows = static_cast<int>(
+                std::count_if(screen_rows.begin(), screen_rows.end(), [&](const std::string &r) {
+                    return r.find(flooder.Address()) != r.npos;
+                }));
+            TsPushScancode(SDL_SCANCODE_ESCAPE);
+            closed_at = SDL_GetTicks();
+            return false;
+        }
+        // Well past the silent server's second query, had the search gone on.
+        return ServerListWindow() == nullptr && SDL_GetTicks() - closed_at > 2600;
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(ServerListWindow(), nullptr);
+    EXPECT_EQ(silent.Received().size(), 1u);
+    EXPECT_EQ(flooder.Received().size(), 1u);
+}
+
+TEST_F(JoinGameTest, ChoosingAServer) {
+    struct Case {
+        const char *what;
+        ServerRow row;
+        bool address_taken;
+        int selected;
+        const char *box_title; // null: no title; "": no box
+        std::string box_text;
+    };
+    const Case cases[] = {
+        {"no players, unknown game",
+         {"127.0.0.1:5000", 0, 0, GAMEMODE_UNKNOWN, MISSION_NONE},
+         true,
+         0,
+         "",
+         ""},
+        {"game in progress",
+         {"127.0.0.1:5000", 1, 2, GAMEMODE_RETAIL, MISSION_VORN},
+         false,
+         0,
+         "Cannot connect to server",
+         "Gameplay is already in progress\non this server."},
+        {"second row's game",
+         {"127.0.0.1:5000", 0, 1, GAMEMODE_RETAIL, MISSION_VORN},
+         true,
+         1,
+         "",
+         ""},
+        {"missing IWAD",
+         {"127.0.0.1:5000", 0, 3, GAMEMODE_RETAIL, MISSION_UMBRANE},
+         true,
+         0,
+         nullptr,
+         "The game on this server seems to be:\n\n   Umbrane\n\nbut the IWAD file umbrane.wad is "
+         "not found!\nWithout the required IWAD file, it may not be\npossible to join this "
+         "game."},
+    };
+    Apply("vorn", {"vorn.wad", "vorn2.wad"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TsCloseAllWindows();
+        ResetJoinGameVariables();
+        selected_iwad = 0;
+        OpenJoinGameDialog();
+        TS_Window *dialog = TS_GetActiveWindow();
+        OpenServerListWindow("Find internet server");
+        TS_Window *list = ServerListWindow();
+
+        ChooseServer(&c.row);
+        if (c.address_taken) {
+            EXPECT_STREQ(connect_address, "127.0.0.1:5000");
+            EXPECT_EQ(ServerListWindow(), nullptr);
+        } else {
+            EXPECT_EQ(connect_address, nullptr);
+            EXPECT_EQ(ServerListWindow(), list);
+        }
+        EXPECT_EQ(selected_iwad, c.selected);
+        EXPECT_STREQ(selected_iwad_name, iwad_choices[c.selected]->name);
+        TS_Window *top = TS_GetActiveWindow();
+        if (c.box_title != nullptr && c.box_title[0] == '\0') {
+            EXPECT_EQ(top, c.address_taken ? dialog : list);
+        } else {
+            ASSERT_NE(top, dialog);
+            ASSERT_NE(top, list);
+            EXPECT_STREQ(top->title, c.box_title);
+            TS_DrawDesktop();
+            std::string first_line = c.box_text.substr(0, c.box_text.find('\n'));
+            EXPECT_TRUE(FindOnScreen(first_line).has_value()) << ScreenText();
+            TS_CloseWindow(top);
+        }
+        if (c.selected == 1) {
+            // The dropdown shows the row the server's game matched.
+            TS_DrawDesktop();
+            const std::optional<Cell> game = FindOnScreen("Game ");
+            ASSERT_TRUE(game.has_value());
+            EXPECT_NE(TsScreenRow(game->y).find("Vorn "), std::string::npos) << ScreenText();
+        }
+    }
+}
+
+TEST_F(JoinGameTest, ConnectWithoutAnAddressAsksForOne) {
+    Apply("vorn");
+    OpenJoinGameDialog();
+    for (const char *address : std::initializer_list<const char *>{"", nullptr}) {
+        free(connect_address);
+        connect_address = address != nullptr ? strdup(address) : nullptr;
+        TsPushKey(SDL_SCANCODE_F10, SDLK_F10);
+        TsDispatchAll();
+        TS_Window *box = TS_GetActiveWindow();
+        EXPECT_EQ(box->title, nullptr);
+        TS_DrawDesktop();
+        EXPECT_TRUE(FindOnScreen("Please enter a server address").has_value()) << ScreenText();
+        EXPECT_TRUE(FindOnScreen("to connect to.").has_value());
+        TS_CloseWindow(box);
+    }
+}
+
+// JoinGame in a child: the response file's lines, then the game runs and the setup ends.
+class JoinGameLaunchTest : public ::testing::Test {
+  protected:
+    std::string LaunchedLines(const char *family) {
+        ChildResult result = RunInChild([&] {
+            ResetGameSelection();
+            M_ResetConfigBindings();
+            ResetNetGameVariables();
+            ArgList args;
+            args.Set({"quillaven-setup", "-config", config.File("main.cfg"), "-extraconfig",
+                      config.File("extra.cfg"), "-nogui"});
+            ApplyGame(&Family(family));
+            TsScreenGuard screen;
+            OpenJoinGameDialog();
+            player_class = 1;
+            extra_params[0] = strdup("-nomusic");
+            extra_wads[0] = strdup("my maps/e1.wad");
+            connect_address = strdup("127.0.0.1:5000");
+            JoinGame();
+        });
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        FakeGameRun run;
+        EXPECT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
+        return TextFromFile(run.response_bytes);
+    }
+
+    SelectionState iwads;
+    TempDir temp;
+    TempDir records;
+    TempDir config;
+    const std::string record_path = records.File("run");
+    ScopedEnv temp_env{"TEMP", temp.path().c_str()};
+    ScopedEnv record_env{FAKE_GAME_RECORD_ENV, record_path.c_str()};
+};
+
+TEST_F(JoinGameLaunchTest, ResponseFileLinesInOrder) {
+    const std::string tail = "-config\n" + config.File("main.cfg") + "\n-extraconfig\n" +
+                             config.File("extra.cfg") + "\n-nogui\n";
+    EXPECT_EQ(LaunchedLines("vorn"), "-connect 127.0.0.1:5000\n-nomusic\n-iwad vorn.wad\n-file\n"
+                                     "\"my maps/e1.wad\"\n" +
+                                         tail);
+    // Runak's class right after "-connect", before the extra parameters.
+    EXPECT_EQ(LaunchedLines("runak"), "-connect 127.0.0.1:5000\n-class 1\n-nomusic\n-iwad "
+                                      "runak.wad\n-file\n\"my maps/e1.wad\"\n" +
+                                          tail);
+}
+
+} // namespace
