@@ -6,6 +6,7 @@
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/netgame.h"
+#include "setup/shell.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_game/fake_game_record.h"
@@ -377,6 +378,93 @@ TEST_F(JoinGameLaunchTest, ResponseFileLinesInOrder) {
     EXPECT_EQ(LaunchedLines("runak"), "-connect 127.0.0.1:5000\n-class 1\n-nomusic\n-iwad "
                                       "runak.wad\n-file\n\"my maps/e1.wad\"\n" +
                                           tail);
+}
+
+} // namespace
+
+namespace {
+
+// The whole program in a child, as a player uses it: the main menu's "Join a Network Game",
+// "Find server on Internet...", which finds a fake server through the fake master, the server's
+// row chosen, and F10. The fake game records how it was started.
+TEST(JoinGameEndToEnd, ServerFoundThroughTheMasterIsJoined) {
+    SelectionState iwads;
+    iwads.InstallIwads({"vorn.wad", "vorn2.wad"});
+    FakeServerInfo info;
+    info.players = 1;
+    info.mode = GAMEMODE_RETAIL;
+    info.mission = MISSION_VORN;
+    FakeUdpResponder server(GameServerHandler(info));
+    ASSERT_TRUE(server.ok()) << server.error();
+    FakeUdpResponder master(MasterServerHandler({server.Address()}));
+    ASSERT_TRUE(master.ok()) << master.error();
+    ScopedEnv master_env("QV_MASTER_SERVER", master.Address().c_str());
+    TempDir config;
+    TempDir temp;
+    TempDir records;
+    const std::string record_path = records.File("run");
+    ScopedEnv temp_env("TEMP", temp.path().c_str());
+    ScopedEnv record_env(FAKE_GAME_RECORD_ENV, record_path.c_str());
+    const std::vector<std::string> words = {"quillaven-setup",
+                                            "-game",
+                                            "vorn",
+                                            "-config",
+                                            config.File("default.cfg"),
+                                            "-extraconfig",
+                                            config.File("quillaven-vorn.cfg"),
+                                            "-nogui"};
+
+    ChildResult result = RunInChild([&] {
+#ifndef _WIN32
+        alarm(60); // a run that never ends is killed and fails the test
+#endif
+        // On Windows the child made responders of its own: say which server it talks to.
+        printf("server %s\n", server.Address().c_str());
+        fflush(stdout);
+        ArgList child_args;
+        child_args.Set(words);
+        static std::string address;
+        address = server.Address();
+        // Each picture: click what the player would click next, or press F10 once the address
+        // is taken.
+        TS_SetPresentHook(
+            [](SDL_Renderer *, void *) {
+                static bool connected = false;
+                const auto click = [](const std::string &text) {
+                    if (const std::optional<Cell> at = FindOnScreen(text)) {
+                        TsClickCell(at->x + 1, at->y);
+                        return true;
+                    }
+                    return false;
+                };
+                if (ServerListWindow() != nullptr) {
+                    click(address);
+                } else if (connect_address != nullptr && !connected) {
+                    connected = true;
+                    TsPushKey(SDL_SCANCODE_F10, SDLK_F10);
+                } else if (!click("Find server on Internet...")) {
+                    click("Join a Network Game");
+                }
+                TsPushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
+            },
+            nullptr);
+        RunSetup();
+        printf("main loop ended\n");
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
+    const size_t at = result.out.find("server ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const std::string address = result.out.substr(at + 7, result.out.find('\n', at) - at - 7);
+
+    FakeGameRun run;
+    ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
+    ASSERT_EQ(run.args.size(), 2u);
+    EXPECT_EQ(TextFromFile(run.response_bytes),
+              "-connect " + address + "\n-iwad vorn.wad\n-game\nvorn\n-config\n" +
+                  config.File("default.cfg") + "\n-extraconfig\n" +
+                  config.File("quillaven-vorn.cfg") + "\n-nogui\n");
+    EXPECT_TRUE(FileExists(config.File("default.cfg")));
 }
 
 } // namespace
