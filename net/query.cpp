@@ -99,15 +99,14 @@ void SendOneQuery() {
 }
 
 void HandleMasterList(size_t master_index, NET_Buffer *buffer) {
-    unsigned int type;
+    std::vector<const char *> addresses;
     // A list is expected only while the master is being asked: a second list in one search
     // (which would let a hostile master grow the search without end) and a list arriving after
     // the master was given up are dropped.
-    if (!NET_ReadU16(buffer, &type) || type != NET_MASTER_LIST_REPLY ||
-        entries[master_index].state != ENTRY_ASKED) {
+    if (!NET_ReadMasterList(buffer, &addresses) || entries[master_index].state != ENTRY_ASKED) {
         return;
     }
-    while (const char *address = NET_ReadString(buffer)) {
+    for (const char *address : addresses) {
         if (NET_Endpoint *server = NET_LookupEndpoint(query_modules, address)) {
             NET_FindEntry(server, true);
         }
@@ -129,10 +128,8 @@ void RecordAnswer(size_t index, const NET_ServerInfo &info, NET_QueryCallback ca
 
 void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, NET_QueryCallback callback,
                        void *user_data) {
-    unsigned int type;
     NET_ServerInfo info;
-    if (!NET_ReadU16(buffer, &type) || type != NET_QUERY_REPLY ||
-        !NET_ReadServerInfo(buffer, &info)) {
+    if (!NET_ReadQueryReply(buffer, &info)) {
         return;
     }
     NET_QueryEntry *entry = NET_FindEntry(sender, false);
@@ -289,6 +286,23 @@ bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info) {
     info->max_players = static_cast<int>(max_players);
     info->mode = static_cast<int>(mode);
     info->mission = static_cast<int>(mission);
+    return true;
+}
+
+bool NET_ReadQueryReply(NET_Buffer *buffer, NET_ServerInfo *info) {
+    unsigned int type;
+    return NET_ReadU16(buffer, &type) && type == NET_QUERY_REPLY &&
+           NET_ReadServerInfo(buffer, info);
+}
+
+bool NET_ReadMasterList(NET_Buffer *buffer, std::vector<const char *> *addresses) {
+    unsigned int type;
+    if (!NET_ReadU16(buffer, &type) || type != NET_MASTER_LIST_REPLY) {
+        return false;
+    }
+    while (const char *address = NET_ReadString(buffer)) {
+        addresses->push_back(address);
+    }
     return true;
 }
 

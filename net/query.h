@@ -6,6 +6,8 @@
 #include "net/buffer.h"
 #include "net/net.h"
 
+#include <vector>
+
 enum {
     NET_QUERY_REQUEST = 13,
     NET_QUERY_REPLY = 14,
@@ -76,6 +78,12 @@ void NET_SendQueryTo(NET_Endpoint *endpoint);
 NET_Endpoint *NET_LookupMaster();
 
 bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info);
+
+// The readers of the two replies: a query reply (type and server info) and a master list (type,
+// then every address text up to the end; a last text without its zero byte is dropped). The
+// texts point into the buffer. False for a datagram of another type or a truncated reply.
+bool NET_ReadQueryReply(NET_Buffer *buffer, NET_ServerInfo *info);
+bool NET_ReadMasterList(NET_Buffer *buffer, std::vector<const char *> *addresses);
 
 // The transport failure that stopped the current search, or null.
 const char *NET_QueryError();

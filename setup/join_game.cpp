@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 char *connect_address = nullptr;
@@ -38,6 +39,27 @@ void PollCallback(void *user_data) {
 void AddRowCallback(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int ping,
                     void *user_data) {
     AddServerRow(endpoint, info, ping, static_cast<TS_Table *>(user_data));
+}
+
+// The text broken into lines of at most `width` characters at blanks (a longer word stays
+// whole), so that a long message fits the columns of the list.
+std::string WrapText(const std::string &text, size_t width) {
+    std::string wrapped;
+    size_t line_start = 0;
+    size_t last_blank = std::string::npos;
+    for (char c : text) {
+        wrapped += c;
+        if (c == ' ') {
+            last_blank = wrapped.size() - 1;
+        }
+        if (wrapped.size() - line_start > width && last_blank != std::string::npos &&
+            last_blank >= line_start) {
+            wrapped[last_blank] = '\n';
+            line_start = last_blank + 1;
+            last_blank = std::string::npos;
+        }
+    }
+    return wrapped;
 }
 
 void ListClosed(TS_Widget *, void *) {
@@ -124,8 +146,10 @@ void PollServerSearch(TS_Table *table) {
     }
     TS_SetPeriodicCallback(nullptr, nullptr, 0);
     if (const char *error = NET_QueryError()) {
-        // The search was cut short: say why instead of pretending nothing answered.
-        TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel(error), TS_CELL_SPAN_RIGHT, nullptr);
+        // The search was cut short: say why instead of pretending nothing answered, within the
+        // address and description columns.
+        TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel(WrapText(error, 22 + 40).c_str()),
+                      TS_CELL_SPAN_RIGHT, nullptr);
     } else if (server_rows_added == 0) {
         TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel("No servers found."), nullptr);
     }

@@ -5,10 +5,10 @@
 #include "tests/net/net_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/private_network.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,44 +17,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kNoNamespace = 77;
-
-// Runs `body` in a child inside a private network namespace with the loopback device up and,
-// when `route` is set, the broadcast address routed to it. The child's test assertions decide
-// its exit status. Where no namespace can be made the test is skipped, except in CI, where it
-// must run.
-void RunInPrivateNetwork(bool route, const std::function<void()> &body) {
-    ChildResult result = RunInChild([&] {
-        if (unshare(CLONE_NEWNET) != 0) {
-            printf("cannot make a network namespace: %s\n", strerror(errno));
-            fflush(stdout);
-            _exit(kNoNamespace);
-        }
-        std::string setup = "ip link set lo up";
-        if (route) {
-            setup += " && ip route add 255.255.255.255/32 dev lo src 127.0.0.1";
-        }
-        if (system(setup.c_str()) != 0) {
-            printf("cannot set up the loopback device with iproute2\n");
-            fflush(stdout);
-            _exit(kNoNamespace);
-        }
-        // A socket opened before the fork belongs to the machine's own network.
-        NET_SDL_Shutdown();
-        body();
-        fflush(stdout);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    });
-    if (result.exit_status == kNoNamespace) {
-        if (getenv("CI") != nullptr) {
-            FAIL() << "CI must run the local-network tests: " << result.out;
-        }
-        GTEST_SKIP() << "no private network namespace (needs root or user namespaces): "
-                     << result.out;
-    }
-    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-}
 
 TEST(NetLan, SilentSearchBroadcastsThreeTimesTwoSecondsApartAndEndsAfterSix) {
     RunInPrivateNetwork(true, [] {

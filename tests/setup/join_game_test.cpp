@@ -30,6 +30,9 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include "tests/support/private_network.h"
+#endif
 
 namespace {
 
@@ -332,6 +335,61 @@ TEST_F(JoinGameTest, ConnectWithoutAnAddressAsksForOne) {
         TS_CloseWindow(box);
     }
 }
+
+#ifdef __linux__
+// "Find server on local network..." inside a private network: a server on the broadcast port is
+// listed as a server on the local network is, by its address alone.
+TEST_F(JoinGameTest, LocalNetworkSearchListsTheServerThatAnswers) {
+    Apply("vorn");
+    RunInPrivateNetwork(true, [this] {
+        FakeServerInfo info;
+        info.description = "LAN party";
+        FakeUdpResponder server(GameServerHandler(info), {.port = 2342, .broadcast = true});
+        ASSERT_TRUE(server.ok()) << server.error();
+        OpenJoinGameDialog();
+        TS_DrawDesktop();
+        const std::optional<Cell> button = FindOnScreen("Find server on local network...");
+        ASSERT_TRUE(button.has_value()) << ScreenText();
+        TsClickCell(button->x + 1, button->y);
+        TsDispatchAll();
+        ASSERT_NE(ServerListWindow(), nullptr);
+        EXPECT_STREQ(ServerListWindow()->title, "Find LAN server");
+        bool chosen = false;
+        RunLoopUntil([&] {
+            if (!chosen) {
+                if (const std::optional<Cell> at = FindOnScreen(server.Address())) {
+                    EXPECT_NE(TsScreenRow(at->y).find("LAN party"), std::string::npos);
+                    TsClickCell(at->x + 1, at->y);
+                    chosen = true;
+                }
+                return false;
+            }
+            return ServerListWindow() == nullptr;
+        });
+        EXPECT_STREQ(connect_address, server.Address().c_str());
+    });
+}
+
+// With no network the search stops, and the list says why instead of the program ending.
+TEST_F(JoinGameTest, LocalNetworkSearchWithoutANetworkShowsTheError) {
+    Apply("vorn");
+    RunInPrivateNetwork(false, [this] {
+        OpenJoinGameDialog();
+        FindLanServer();
+        RunLoopUntil([] {
+            const std::optional<Cell> at = FindOnScreen("NET_SDL_SendPacket: Error transmitting");
+            if (at.has_value()) {
+                // From the address column on, broken at blanks into lines that fit the list.
+                EXPECT_EQ(at->x, 12);
+                EXPECT_NE(TsCellChar(12, at->y + 1), ' ') << ScreenText();
+                EXPECT_EQ(TsCellChar(12 + 62, at->y), ' ') << ScreenText();
+                EXPECT_FALSE(FindOnScreen("No servers found.").has_value());
+            }
+            return at.has_value();
+        });
+    });
+}
+#endif
 
 // JoinGame in a child: the response file's lines, then the game runs and the setup ends.
 class JoinGameLaunchTest : public ::testing::Test {

@@ -1,0 +1,12 @@
+// Linux only: a child process inside a network namespace of its own, where a broadcast reaches
+// only the loopback device and the test's own responders, never the machine's network.
+#pragma once
+
+#include <functional>
+
+// Runs `body` in a child inside a private network namespace with the loopback device up and,
+// when `route` is set, the broadcast address routed to it; the UDP transport is shut down first
+// so that no socket of the machine's own network is used. The child's test assertions decide
+// its exit status. Where no namespace can be made (it takes root) the test is skipped, except in
+// CI (CI set in the environment), where it fails.
+void RunInPrivateNetwork(bool route, const std::function<void()> &body);
