@@ -76,7 +76,7 @@ TEST(NetLan, TwoServersAnsweringTheBroadcastAreEachReportedOnce) {
 
 TEST(NetLan, PortOptionMovesTheBroadcast) {
     RunInPrivateNetwork(true, [] {
-        NetArgs args({"quillaven-setup", "-port", "5000"});
+        ScopedArgs args({"quillaven-setup", "-port", "5000"});
         FakeUdpResponder on_5000(GameServerHandler({}), {.port = 5000, .broadcast = true});
         FakeUdpResponder on_2342(GameServerHandler({}), {.port = 2342, .broadcast = true});
         ASSERT_TRUE(on_5000.ok() && on_2342.ok());

@@ -1,36 +1,14 @@
 // Helpers shared by the network tests.
 #pragma once
 
-#include "foundation/args.h"
 #include "net/query.h"
+#include "tests/foundation/arg_list.h"
 #include "tests/support/fake_net.h"
 
 #include <SDL.h>
 
 #include <string>
 #include <vector>
-
-// Holds an argument list for one scope and restores the previous one after it.
-class NetArgs {
-  public:
-    explicit NetArgs(std::vector<std::string> words)
-        : old_argc_(qv_argc), old_argv_(qv_argv), words_(std::move(words)) {
-        for (std::string &word : words_) {
-            pointers_.push_back(word.data());
-        }
-        pointers_.push_back(nullptr);
-        M_SetArgs(static_cast<int>(words_.size()), pointers_.data());
-    }
-    ~NetArgs() { M_SetArgs(old_argc_, old_argv_); }
-    NetArgs(const NetArgs &) = delete;
-    NetArgs &operator=(const NetArgs &) = delete;
-
-  private:
-    int old_argc_;
-    char **old_argv_;
-    std::vector<std::string> words_;
-    std::vector<char *> pointers_;
-};
 
 // One server the search reported.
 struct Reported {

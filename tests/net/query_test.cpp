@@ -139,9 +139,7 @@ TEST_F(QueryTest, HostileAnswersAreDroppedAndAServerIsReportedOnce) {
     PollSearch(&reports, 5000, [&] {
         // Once the master has been heard, a server nobody asked answers too.
         if (!sent_unasked && !master.Received().empty()) {
-            const std::string &from = master.Received()[0].from;
-            unasked.SendTo(good_reply,
-                           static_cast<uint16_t>(std::stoi(from.substr(from.find(':') + 1))));
+            unasked.SendTo(good_reply, master.Received()[0].from_port);
             sent_unasked = true;
         }
         return false;
@@ -201,9 +199,7 @@ TEST_F(QueryTest, SilentMasterIsGivenUpAndALateListIsReadAndDropped) {
     EXPECT_GE(took, 5900);
 
     // The list arrives after all: it is read and dropped, and nothing is asked.
-    const std::string &from = asked[0].from;
-    master.SendTo(MasterListBytes({server.Address()}),
-                  static_cast<uint16_t>(std::stoi(from.substr(from.find(':') + 1))));
+    master.SendTo(MasterListBytes({server.Address()}), asked[0].from_port);
     SDL_Delay(200);
     EXPECT_FALSE(NET_PollQueries(RecordReport, &reports));
     NET_Endpoint *left;

@@ -73,7 +73,7 @@ TEST(NetUdp, EndpointTextAndPortRules) {
 TEST(NetUdp, PortOptionChangesLookupsButNotTheSuffixRule) {
     ChildResult result = RunInChild([] {
         NET_SDL_Shutdown();
-        NetArgs args({"quillaven-setup", "-port", "5000"});
+        ScopedArgs args({"quillaven-setup", "-port", "5000"});
         if (!NET_SDL_InitClient()) {
             printf("init failed\n");
             return;
@@ -89,7 +89,7 @@ TEST(NetUdp, PortOptionChangesLookupsButNotTheSuffixRule) {
 
 TEST(NetUdp, SeventeenthModuleIsFatal) {
     ChildResult result = RunInChild([] {
-        NetArgs args({"quillaven-setup", "-nogui"});
+        ScopedArgs args({"quillaven-setup", "-nogui"});
         NET_ModuleList *list = NET_NewModuleList();
         for (int i = 1; i <= 17; ++i) {
             NET_AddModule(list, &NET_SDL_Transport);

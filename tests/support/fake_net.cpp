@@ -55,13 +55,6 @@ FakeSocket OpenSocket(uint32_t host, uint16_t port, bool shared, uint16_t *bound
     return s;
 }
 
-std::string AddressText(const sockaddr_in &address) {
-    const uint32_t host = ntohl(address.sin_addr.s_addr);
-    return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 0xff) + "." +
-           std::to_string((host >> 8) & 0xff) + "." + std::to_string(host & 0xff) + ":" +
-           std::to_string(ntohs(address.sin_port));
-}
-
 } // namespace
 
 long long FakeNowMs() {
@@ -147,7 +140,7 @@ void FakeUdpResponder::Run() {
         const std::string request(datagram, static_cast<size_t>(n));
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            received_.push_back({request, AddressText(from), FakeNowMs()});
+            received_.push_back({request, ntohs(from.sin_port), FakeNowMs()});
         }
         for (const std::string &reply : handler_(request)) {
             sendto(reply_socket_, reply.data(), static_cast<int>(reply.size()), 0,

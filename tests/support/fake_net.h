@@ -21,8 +21,8 @@ using FakeSocket = int;
 // One datagram a responder received.
 struct FakeDatagram {
     std::string bytes;
-    std::string from; // "a.b.c.d:port"
-    long long at_ms;  // on FakeNowMs's clock
+    uint16_t from_port; // of the sender, on 127.0.0.1
+    long long at_ms;    // on FakeNowMs's clock
 };
 
 // Milliseconds on a steady clock.
