@@ -2,10 +2,11 @@
 
 #include "foundation/misc.h"
 #include "net/sdl_udp.h"
+#include "platform/platform.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,11 +176,8 @@ void AddEntry(int kind, NET_Endpoint *endpoint) {
 } // namespace
 
 const char *NET_MasterAddress() {
-    const char *host = getenv("QV_MASTER_SERVER");
-    if (host == nullptr || host[0] == '\0') {
-        host = QV_MASTER_SERVER_HOST;
-    }
-    master_address = host;
+    const std::optional<std::string> host = PL_GetEnv("QV_MASTER_SERVER");
+    master_address = host.has_value() && !host->empty() ? *host : QV_MASTER_SERVER_HOST;
     if (master_address.find(':') == std::string::npos) {
         master_address += kMasterPort;
     }
