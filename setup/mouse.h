@@ -1,5 +1,8 @@
-// The mouse settings that are not button bindings (those live in config/controls.h).
+// The mouse dialog: whether the game uses the mouse, how motion is scaled, and which buttons do
+// what. The button bindings themselves live in config/controls.h.
 #pragma once
+
+#include "textscreen/widget.h"
 
 extern int use_mouse;
 extern int novert; // 1: vertical mouse movement is ignored
@@ -9,6 +12,12 @@ extern int mouse_threshold;
 extern float mouse_acceleration;
 
 void BindMouseVariables();
+
+// The main menu's "Configure Mouse": the window "Mouse configuration".
+void OpenMouseDialog();
+
+// Handler of "More controls...": the window "Additional mouse buttons".
+void OpenExtraMouseDialog(TS_Widget *button, void *user_data);
 
 // Puts the mouse variables back to their program-start defaults. For a fresh start (tests).
 void ResetMouseVariables();

@@ -153,6 +153,9 @@ void OpenMainMenu() {
     TS_AddWidgets(
         window,
         TS_NewButtonWithCallback("Configure Display", RunAction<OpenDisplayDialog>, nullptr),
+        TS_NewButtonWithCallback("Configure Sound", RunAction<OpenSoundDialog>, nullptr),
+        TS_NewButtonWithCallback("Configure Keyboard", RunAction<OpenKeyboardDialog>, nullptr),
+        TS_NewButtonWithCallback("Configure Mouse", RunAction<OpenMouseDialog>, nullptr),
         TS_NewButtonWithCallback("Compatibility", RunAction<OpenCompatibilityDialog>, nullptr),
         TS_NewButtonWithCallback(LaunchLabel(), RunAction<SaveAndLaunch>, nullptr),
         TS_NewStrut(0, 1),

@@ -3,8 +3,10 @@
 #include "config/config.h"
 #include "foundation/misc.h"
 #include "setup/game_select.h"
+#include "textscreen/textscreen.h"
 
 #include <cstdlib>
+#include <cstring>
 
 int snd_sfxdevice, snd_musicdevice;
 int snd_channels, snd_samplerate;
@@ -110,4 +112,88 @@ void BindSoundVariables() {
         sfx_volume = 8;
         music_volume = 8;
     }
+}
+
+namespace {
+
+constexpr const char *help_url = QV_HELP_BASE_URL "setup-sound";
+
+// The OPL chip shown by the dropdown: 0 OPL2, 1 OPL3. It is no entry of its own but lives in
+// snd_dmxoption.
+int opl_chip_type = 0;
+
+const char *const opl_chip_labels[] = {"OPL2", "OPL3"};
+
+const char *const timidity_extensions[] = {"cfg", nullptr};
+
+// An option block's contents, indented under the radio button of its device.
+TS_Table *IndentedRow(TS_Widget *widget) {
+    return TS_NewHorizBox(TS_NewStrut(4, 0), widget, nullptr);
+}
+
+TS_Widget *NativeMidiBlock() {
+    TS_Table *table = TS_NewTableWithWidgets(
+        2, TS_NewStrut(4, 0), TS_NewLabel("Timidity configuration file: "), TS_NewStrut(4, 0),
+        TS_NewFileSelector(&timidity_cfg_path, 34, "Select Timidity config file",
+                           timidity_extensions),
+        TS_NewStrut(4, 0), TS_NewLabel("Digital music pack directory: "), TS_NewStrut(4, 0),
+        TS_NewFileSelector(&music_pack_path, 34,
+                           "Select directory containing music pack config files", TS_DIRECTORY),
+        nullptr);
+    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, 8, table));
+}
+
+TS_Widget *GusBlock() {
+    TS_Table *table = TS_NewTableWithWidgets(
+        2, TS_NewStrut(4, 0), TS_NewLabel("Path to patch files: "), TS_NewStrut(4, 0),
+        TS_NewFileSelector(&gus_patch_path, 34, "Select directory containing GUS patches",
+                           TS_DIRECTORY),
+        nullptr);
+    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, 5, table));
+}
+
+TS_Widget *OplBlock() {
+    opl_chip_type = snd_dmxoption != nullptr && strstr(snd_dmxoption, "-opl3") != nullptr ? 1 : 0;
+    TS_DropDownList *chip = TS_NewDropDownList(&opl_chip_type, opl_chip_labels, 2);
+    TS_SignalConnect(TS_WIDGET(chip), "changed", UpdateOplChipOption, nullptr);
+    TS_Table *row = TS_NewHorizBox(TS_NewStrut(4, 0), TS_NewLabel("Chip type: "), chip, nullptr);
+    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, 3, row));
+}
+
+TS_Widget *EffectsOptionBlock(const char *label, int *var) {
+    return TS_WIDGET(
+        TS_NewConditional(&snd_sfxdevice, 3, IndentedRow(TS_WIDGET(TS_NewCheckBox(label, var)))));
+}
+
+} // namespace
+
+void UpdateOplChipOption(TS_Widget *, void *) {
+    free(snd_dmxoption);
+    snd_dmxoption = M_DupString(opl_chip_type == 1 ? "-opl3" : "");
+}
+
+void OpenSoundDialog() {
+    TS_Window *window = TS_NewWindow("Sound configuration");
+    TS_SetWindowHelpURL(window, help_url);
+    TS_SetColumnWidths(window, 40);
+    TS_SetWindowPosition(window, TS_HORIZ_CENTER, TS_VERT_TOP, 40, 3);
+
+    const bool tolvar = selected_mission == MISSION_TOLVAR;
+    TS_Widget *native_midi = NativeMidiBlock();
+    TS_Widget *gus = GusBlock();
+    TS_Widget *opl = OplBlock();
+    TS_Widget *voice =
+        TS_IncludeIf(tolvar, EffectsOptionBlock("Show text with voices", &show_talk));
+    TS_Widget *pitch =
+        TS_IncludeIf(!tolvar, EffectsOptionBlock("Pitch-shifted sounds", &snd_pitchshift));
+
+    TS_AddWidgets(window, TS_NewSeparator("Sound effects"),
+                  TS_NewRadioButton("Disabled", &snd_sfxdevice, 0),
+                  TS_IncludeIf(selected_mission == MISSION_VORN,
+                               TS_NewRadioButton("PC speaker effects", &snd_sfxdevice, 1)),
+                  TS_NewRadioButton("Digital sound effects", &snd_sfxdevice, 3), pitch, voice,
+                  TS_NewSeparator("Music"), TS_NewRadioButton("Disabled", &snd_musicdevice, 0),
+                  TS_NewRadioButton("OPL (Adlib/Soundblaster)", &snd_musicdevice, 3), opl,
+                  TS_NewRadioButton("GUS (emulated)", &snd_musicdevice, 5), gus,
+                  TS_NewRadioButton("Native MIDI", &snd_musicdevice, 8), native_midi, nullptr);
 }

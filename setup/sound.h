@@ -1,6 +1,8 @@
 // The sound settings: devices for effects and music and the options that belong to them.
 #pragma once
 
+#include "textscreen/widget.h"
+
 extern int snd_sfxdevice;
 extern int snd_musicdevice;
 extern int snd_channels;
@@ -26,6 +28,13 @@ extern int show_talk;    // Tolvar
 // Binds the sound entries of both files and sets the selected family's defaults (pitch shifting,
 // volumes, empty paths). Run last by BindGameVariables, before the files are read.
 void BindSoundVariables();
+
+// The main menu's "Configure Sound": the window "Sound configuration".
+void OpenSoundDialog();
+
+// "changed" handler of the chip-type dropdown: snd_dmxoption becomes "-opl3" for OPL3, empty for
+// OPL2; whatever else it held is dropped.
+void UpdateOplChipOption(TS_Widget *dropdown, void *user_data);
 
 // Puts every sound variable back to its program-start default. For a fresh start (tests).
 void ResetSoundVariables();

@@ -164,14 +164,48 @@ class SelectionState {
     std::vector<std::pair<const char *, std::optional<std::string>>> saved_env_;
 };
 
-// One step of a scripted setup run: a key press, or a left click on the first place on screen
-// that shows a text.
+// The first cell where `text` starts on screen or, with `right_of` set, the first non-blank cell
+// right of it on its row (where the control of a row labelled `text` begins), moved `dx` cells
+// further.
+inline std::optional<Cell> CellOf(const std::string &text, bool right_of = false, int dx = 0) {
+    std::optional<Cell> cell = FindOnScreen(text);
+    if (cell && right_of) {
+        cell->x += static_cast<int>(TS_UTF8Length(text.c_str()));
+        while (cell->x < TS_SCREEN_W - 1 && TsCellChar(cell->x, cell->y) == ' ') {
+            ++cell->x;
+        }
+    }
+    if (cell) {
+        cell->x += dx;
+    }
+    return cell;
+}
+
+// One step of a scripted setup run: a key press, or a click on the first place on screen that
+// shows a text (or on the control of the row it labels).
 struct SetupStep {
     SetupStep(SDL_Scancode key) : key(key) {}
     SetupStep(const char *click) : click(click) {}
     SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
     const char *click = nullptr;
+    bool control = false;
+    Uint8 button = SDL_BUTTON_LEFT;
 };
+
+// A click with `button` on the control of the row labelled `label`.
+inline SetupStep ClickControlOf(const char *label, Uint8 button = SDL_BUTTON_LEFT) {
+    SetupStep step(label);
+    step.control = true;
+    step.button = button;
+    return step;
+}
+
+// A click with another button than the left one on `text`.
+inline SetupStep ClickWith(Uint8 button, const char *text) {
+    SetupStep step(text);
+    step.button = button;
+    return step;
+}
 
 // Runs the whole setup (RunSetup) with the argument list `words` in a child process and works it
 // through `steps`, one step per picture as a person would: what a step opens is drawn before the
@@ -193,14 +227,16 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
         misses = 0;
         TS_SetPresentHook(
             [](SDL_Renderer *, void *) {
-                if (pending.empty()) {
+                // Until the input of the step before has been handled, this picture may not
+                // show what it opens yet.
+                if (pending.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
                     return;
                 }
                 const SetupStep step = pending.front();
                 if (step.click == nullptr) {
                     TsPushScancode(step.key);
-                } else if (std::optional<Cell> at = FindOnScreen(step.click)) {
-                    TsClickCell(at->x, at->y);
+                } else if (std::optional<Cell> at = CellOf(step.click, step.control)) {
+                    TsClickCell(at->x, at->y, step.button);
                 } else if (++misses < 20) {
                     // A click before it may still be on its way: the pointer's move to it takes
                     // a pass of the loop of its own.

@@ -15,6 +15,7 @@
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
 #include "tests/setup/setup_fixture.h"
+#include "tests/setup/startup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
@@ -31,27 +32,11 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every piece of program state a start-up binds, loads or changes, back to its start.
-void ResetSetupState() {
-    M_ResetConfigBindings();
-    ResetControlDefaults();
-    ResetGameSelection();
-    ResetDisplayVariables();
-    ResetCompatibilityVariables();
-    ResetKeyboardVariables();
-    ResetMouseVariables();
-    ResetSoundVariables();
-    ResetGamepadVariables();
-    ResetMultiplayerVariables();
-    ResetMainMenuKeySequence();
-}
 
 std::vector<std::string> ScreenRows() {
     return TsScreenRows(0, 0, TS_SCREEN_W, TS_SCREEN_H);
@@ -142,31 +127,7 @@ const std::vector<Assignment> &AlternativeLayout() {
     return assignments;
 }
 
-// A start-up in this process with the screen open; the configuration files live in a directory
-// of the test's own.
-class ShellTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ResetSetupState();
-        ASSERT_TRUE(screen.ok());
-    }
-    void TearDown() override {
-        TsCloseAllWindows();
-        ResetSetupState();
-    }
-
-    // Runs the game selection for `game`, which continues with StartSetupForGame.
-    void StartFor(const char *game) {
-        args.Set({"quillaven-setup", "-game", game, "-config", config.File("main.cfg"),
-                  "-extraconfig", config.File("extra.cfg"), "-nogui"});
-        SelectGame(StartSetupForGame);
-        TS_DrawDesktop();
-    }
-
-    TsScreenGuard screen;
-    ArgList args;
-    TempDir config;
-};
+using ShellTest = SetupDialogTest;
 
 TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
     struct Case {
@@ -196,15 +157,18 @@ TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
 
         const int display = FindRow("Configure Display");
         ASSERT_GT(display, 0) << ScreenDump();
-        EXPECT_EQ(FindRow("Compatibility"), display + 1) << ScreenDump();
-        EXPECT_EQ(FindRow(c.launch), display + 2) << ScreenDump();
-        EXPECT_EQ(FindRow("Start a Network Game"), display + 4) << ScreenDump();
-        EXPECT_EQ(FindRow("Join a Network Game"), display + 5) << ScreenDump();
-        EXPECT_EQ(FindRow("Multiplayer Configuration"), display + 6) << ScreenDump();
-        EXPECT_EQ(FindRow("ESC=Quit"), display + 8) << ScreenDump();
-        EXPECT_NE(TsScreenRow(display + 8).find("F2=Warp"), std::string::npos) << ScreenDump();
-        // Only buttons whose dialogs exist.
-        EXPECT_EQ(FindRow("Configure Sound"), -1);
+        EXPECT_EQ(FindRow("Configure Sound"), display + 1) << ScreenDump();
+        EXPECT_EQ(FindRow("Configure Keyboard"), display + 2) << ScreenDump();
+        EXPECT_EQ(FindRow("Configure Mouse"), display + 3) << ScreenDump();
+        const int compatibility = FindRow("Compatibility");
+        EXPECT_GT(compatibility, display + 3) << ScreenDump();
+        EXPECT_EQ(FindRow(c.launch), compatibility + 1) << ScreenDump();
+        EXPECT_EQ(FindRow("Start a Network Game"), compatibility + 3) << ScreenDump();
+        EXPECT_EQ(FindRow("Join a Network Game"), compatibility + 4) << ScreenDump();
+        EXPECT_EQ(FindRow("Multiplayer Configuration"), compatibility + 5) << ScreenDump();
+        EXPECT_EQ(FindRow("ESC=Quit"), compatibility + 7) << ScreenDump();
+        EXPECT_NE(TsScreenRow(compatibility + 7).find("F2=Warp"), std::string::npos)
+            << ScreenDump();
     }
 
     // A mission of no family's own gets the general label.
@@ -221,7 +185,8 @@ TEST_F(ShellTest, HiddenSequenceSwitchesToTheAlternativeLayout) {
 
     // From the last button the arrows of the sequence end on it again, so an Enter that got
     // through would open the multiplayer dialog rather than launch.
-    PushKeys(std::vector<SDL_Scancode>(10, SDL_SCANCODE_DOWN));
+    // Down more often than there are buttons: the selection stops at the last one.
+    PushKeys(std::vector<SDL_Scancode>(16, SDL_SCANCODE_DOWN));
     TS_DispatchEvents();
     TS_DrawDesktop();
     const int multiplayer_row = FindRow("Multiplayer Configuration");
@@ -435,10 +400,8 @@ TEST_F(ShellStartupTest, LaunchSavesRunsTheGameAndEndsWhateverItReturns) {
     ScopedEnv record_env(FAKE_GAME_RECORD_ENV, record_path.c_str());
     ScopedEnv exit_env(FAKE_GAME_EXIT_ENV, "3");
 
-    // Configure Display, Compatibility, then the launch button.
     ChildResult result =
-        RunSetupInChild(Args({"-file", "my maps/e1.wad"}),
-                        {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+        ::RunSetupInChild(Args({"-file", "my maps/e1.wad"}), {"Save parameters and launch"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
 
