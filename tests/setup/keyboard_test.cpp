@@ -95,9 +95,9 @@ TEST_F(KeyboardTest, MainWindowLayoutPerFamily) {
         EXPECT_NE(window->actions[TS_ACTION_RIGHT], nullptr);
         EXPECT_EQ(FindOnScreen("Jump").has_value(), c.jump) << ScreenText();
     }
-    OpenFor("vorn");
+    OpenAlone("vorn", OpenKeyboardDialog);
     TsExpectGoldenScreen(GoldenScreen("keyboard-vorn"));
-    OpenFor("runak");
+    OpenAlone("runak", OpenKeyboardDialog);
     TsExpectGoldenScreen(GoldenScreen("keyboard-runak"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(KeyboardTest, ExtraControlsPerFamily) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.game);
-        OpenFor(c.game);
+        OpenAlone(c.game, OpenKeyboardDialog);
         Click("More controls...");
         TS_Window *extra = TS_GetActiveWindow();
         EXPECT_STREQ(extra->title, "Extra keyboard controls");
@@ -198,7 +198,7 @@ TEST_F(KeyboardTest, OtherKeysOfferEightPlayersOnlyToRunakAndTolvar) {
                                            "- to player 8"};
     for (const char *game : {"vorn", "umbrane", "runak", "tolvar"}) {
         SCOPED_TRACE(game);
-        OpenFor(game);
+        OpenAlone(game, OpenKeyboardDialog);
         Click("Other keys...");
         TS_Window *other = TS_GetActiveWindow();
         EXPECT_STREQ(other->title, "Other keys");

@@ -58,7 +58,7 @@ TEST_F(MouseTest, MainWindowIsTheSameForEveryFamily) {
         EXPECT_TRUE(FindOnScreen("Fire/Attack").has_value());
         EXPECT_FALSE(FindOnScreen("Jump").has_value());
     }
-    OpenFor("vorn");
+    OpenAlone("vorn", OpenMouseDialog);
     TsExpectGoldenScreen(GoldenScreen("mouse-vorn"));
 }
 
@@ -79,10 +79,10 @@ TEST_F(MouseTest, AdditionalButtonsHaveAJumpOnlyForRunakAndTolvar) {
         EXPECT_EQ(TS_WIDGET(extra)->height - 1, c.jump ? 7 : 6);
         EXPECT_EQ(FindOnScreen("Jump").has_value(), c.jump) << ScreenText();
     }
-    OpenFor("vorn");
+    OpenAlone("vorn", OpenMouseDialog);
     Click("More controls...");
     TsExpectGoldenScreen(GoldenScreen("mouse-extra-vorn"));
-    OpenFor("runak");
+    OpenAlone("runak", OpenMouseDialog);
     Click("More controls...");
     TsExpectGoldenScreen(GoldenScreen("mouse-extra-runak"));
 }

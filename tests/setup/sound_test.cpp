@@ -103,16 +103,17 @@ TEST_F(SoundTest, WindowPerFamily) {
         EXPECT_EQ(FindOnScreen("Pitch-shifted sounds").has_value(), c.pitch);
         EXPECT_EQ(FindOnScreen("Show text with voices").has_value(), c.voice);
     }
-    OpenFor("vorn");
+    OpenAlone("vorn", OpenSoundDialog);
     TsExpectGoldenScreen(GoldenScreen("sound-vorn"));
-    OpenFor("umbrane");
+    OpenAlone("umbrane", OpenSoundDialog);
     TsExpectGoldenScreen(GoldenScreen("sound-umbrane"));
     // Tolvar with native MIDI, showing its two path selectors.
-    StartFor("tolvar");
-    snd_musicdevice = 8;
-    SetString(&timidity_cfg_path, "timidity.cfg");
-    SetString(&music_pack_path, "music-packs");
-    Reopen();
+    OpenAlone("tolvar", [] {
+        snd_musicdevice = 8;
+        SetString(&timidity_cfg_path, "timidity.cfg");
+        SetString(&music_pack_path, "music-packs");
+        OpenSoundDialog();
+    });
     TsExpectGoldenScreen(GoldenScreen("sound-tolvar-midi"));
 }
 

@@ -82,6 +82,16 @@ class SetupDialogTest : public ::testing::Test {
         return window;
     }
 
+    // Starts `game`, closes the main menu and runs `open`: the dialog on the bare desktop, as the
+    // golden screens show it, so that they do not follow changes of the main menu.
+    TS_Window *OpenAlone(const char *game, void (*open)()) {
+        StartFor(game);
+        TS_CloseWindow(TS_GetActiveWindow());
+        open();
+        TS_DrawDesktop();
+        return TS_GetActiveWindow();
+    }
+
     // Handles what is queued and draws, as one pass of the main loop would.
     static void Settle() {
         TsDispatchAll();
