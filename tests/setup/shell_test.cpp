@@ -423,8 +423,7 @@ TEST_F(ShellStartupTest, LaunchOfAGameThatCannotStartSaysSoAndStillEndsWithZero)
     // No copy of the fake game stands in for the Tolvar game.
     std::vector<std::string> words = Args();
     words[2] = "tolvar";
-    ChildResult result =
-        RunSetupInChild(words, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    ChildResult result = ::RunSetupInChild(words, {"Save parameters and launch"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     const std::string self = PL_ExecutablePath();
     const std::string game =
