@@ -14,6 +14,7 @@
 #include "setup/display.h"
 #include "setup/game_select.h"
 #include "setup/gamepad.h"
+#include "setup/join_game.h"
 #include "setup/keyboard.h"
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
@@ -45,6 +46,7 @@ inline void ResetSetupState() {
     ResetMultiplayerVariables();
     ResetNetGameVariables();
     ResetStartGameVariables();
+    ResetJoinGameVariables();
     ResetMainMenuKeySequence();
 }
 
