@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "textscreen/keys.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -250,9 +254,13 @@ ConfigVariable extra_variables[] = {
 };
 
 ConfigCollection main_collection = {
-    main_variables, static_cast<int>(std::size(main_variables)), {}};
+    main_variables, static_cast<int>(std::size(main_variables)), {}, 0};
 ConfigCollection extra_collection = {
-    extra_variables, static_cast<int>(std::size(extra_variables)), {}};
+    extra_variables, static_cast<int>(std::size(extra_variables)), {}, 0};
+
+// What the games' reader takes of a line: a name of up to 79 characters and a value of up to 99.
+constexpr size_t kNameLimit = 79;
+constexpr size_t kValueLimit = 99;
 
 std::string main_file_name;
 std::string extra_file_name;
@@ -330,31 +338,89 @@ bool IsUnprintable(char c) {
     return byte < 0x20 || byte == 0x7f;
 }
 
-void LoadCollection(ConfigCollection &collection) {
-    FILE *file = PL_OpenFile(collection.path.c_str(), "r");
-    if (file == nullptr) {
-        return;
-    }
-    char name[80];
-    char value[100];
-    while (!feof(file) && !ferror(file)) {
-        if (fscanf(file, "%79s %99[^\n]\n", name, value) != 2) {
+bool IsBlank(int c) {
+    return c != EOF && isspace(c);
+}
+
+void SkipLine(FILE *file) {
+    int c;
+    do {
+        c = getc(file);
+    } while (c != EOF && c != '\n');
+}
+
+// Reads the next entry as the pattern "%79s %99[^\n]\n" would: a name, blanks (line breaks
+// included), a value up to the line end. Where that pattern would leave the rest of an overlong
+// name or value to be read as the next entry, the rest of the line is skipped instead, so one
+// bad line never eats the next. False at the end of the file.
+bool ReadEntry(FILE *file, std::string *name, std::string *value) {
+    for (;;) {
+        int c = getc(file);
+        while (IsBlank(c)) {
+            c = getc(file);
+        }
+        if (c == EOF) {
+            return false;
+        }
+        name->clear();
+        while (c != EOF && !isspace(c) && name->size() < kNameLimit) {
+            name->push_back(static_cast<char>(c));
+            c = getc(file);
+        }
+        if (c != EOF && !isspace(c)) {
+            // No entry has so long a name.
+            SkipLine(file);
             continue;
         }
-        ConfigVariable *variable = FindInCollection(collection, name);
+        while (IsBlank(c)) {
+            c = getc(file);
+        }
+        if (c == EOF) {
+            return false;
+        }
+        value->clear();
+        while (c != EOF && c != '\n' && value->size() < kValueLimit) {
+            value->push_back(static_cast<char>(c));
+            c = getc(file);
+        }
+        if (c != EOF && c != '\n') {
+            SkipLine(file);
+        }
+        return true;
+    }
+}
+
+void LoadCollection(ConfigCollection &collection) {
+    collection.load_error = 0;
+    int error = 0;
+    FILE *file = PL_OpenRegularFile(collection.path.c_str(), false, &error);
+    if (file == nullptr) {
+        // Nothing there is the usual first start; anything else is remembered, so that the
+        // save does not put defaults in place of a file it never read.
+        if (error != ENOENT) {
+            collection.load_error = error;
+        }
+        return;
+    }
+    std::string name;
+    std::string value;
+    while (ReadEntry(file, &name, &value)) {
+        ConfigVariable *variable = FindInCollection(collection, name.c_str());
         if (variable == nullptr || !variable->bound) {
             continue;
         }
-        size_t length = strlen(value);
-        while (length > 0 && IsUnprintable(value[length - 1])) {
-            value[--length] = '\0';
+        // A NUL read from the file ends the text, as it would for the games.
+        value.resize(strlen(value.c_str()));
+        while (!value.empty() && IsUnprintable(value.back())) {
+            value.pop_back();
         }
-        const char *text = value;
-        if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
-            value[length - 1] = '\0';
-            ++text;
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
         }
-        SetVariable(*variable, text);
+        SetVariable(*variable, value.c_str());
+    }
+    if (ferror(file)) {
+        collection.load_error = EIO;
     }
     fclose(file);
 }
@@ -374,66 +440,157 @@ int ScanCodeToSave(const ConfigVariable &variable) {
     return scan_code >= 0 ? scan_code : key;
 }
 
-bool WriteVariable(FILE *file, const ConfigVariable &variable) {
-    // The name and one blank, padded with blanks to 30 columns.
-    if (fprintf(file, "%-29s ", variable.name) < 0) {
-        return false;
+// The longest part of `text` that the reader takes back whole inside the quotes, cut where a
+// character begins: no line break, and the quotes within the value's limit.
+std::string_view ReadableString(const char *text) {
+    std::string_view value(text);
+    value = value.substr(0, value.find('\n'));
+    constexpr size_t limit = kValueLimit - 2;
+    if (value.size() > limit) {
+        size_t cut = limit;
+        // UTF-8 continuation bytes are 10xxxxxx; a cut before one would split a character.
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xc0) == 0x80) {
+            --cut;
+        }
+        value = value.substr(0, cut);
     }
-    int result = -1;
+    return value;
+}
+
+void AppendVariable(std::string *out, const ConfigVariable &variable) {
+    // The name and one blank, padded with blanks to 30 columns.
+    char line[64];
+    M_FormatString(line, sizeof line, "%-29s ", variable.name);
+    *out += line;
     switch (variable.type) {
     case DEFAULT_INT:
-        result = fprintf(file, "%i\n", *static_cast<const int *>(variable.location));
+        M_FormatString(line, sizeof line, "%i", *static_cast<const int *>(variable.location));
         break;
     case DEFAULT_INT_HEX:
-        result = fprintf(file, "0x%x\n",
-                         static_cast<unsigned int>(*static_cast<const int *>(variable.location)));
+        M_FormatString(line, sizeof line, "0x%x",
+                       static_cast<unsigned int>(*static_cast<const int *>(variable.location)));
         break;
     case DEFAULT_STRING: {
         const char *text = *static_cast<char *const *>(variable.location);
-        result = fprintf(file, "\"%s\"\n", text != nullptr ? text : "");
-        break;
+        *out += '"';
+        *out += ReadableString(text != nullptr ? text : "");
+        *out += "\"\n";
+        return;
     }
     case DEFAULT_FLOAT:
-        result = fprintf(file, "%f\n",
-                         static_cast<double>(*static_cast<const float *>(variable.location)));
+        // 64 bytes hold the largest float in "%f".
+        M_FormatString(line, sizeof line, "%f",
+                       static_cast<double>(*static_cast<const float *>(variable.location)));
         break;
     case DEFAULT_KEY:
-        result = fprintf(file, "%i\n", ScanCodeToSave(variable));
+        M_FormatString(line, sizeof line, "%i", ScanCodeToSave(variable));
         break;
     }
-    return result >= 0;
+    *out += line;
+    *out += '\n';
 }
 
-// Writes the new contents beside the file and moves them over it only when every byte is out,
-// so a failed save (full disk, no permission) never leaves a truncated configuration behind.
-// The file beside it is always made afresh and the move replaces a link at the path rather than
-// writing through it; `private_to_user` keeps the copies of a test run, which lie in a shared
-// temporary directory, from being read by others.
-bool SaveCollection(const ConfigCollection &collection, const std::string &path,
-                    bool private_to_user) {
-    if (path.empty()) {
-        return false;
-    }
-    std::string temp_path = path + ".tmp";
-    FILE *file = PL_CreateFileExclusive(temp_path.c_str(), private_to_user);
-    if (file == nullptr) {
-        return false;
-    }
-    bool ok = true;
-    for (int i = 0; ok && i < collection.count; ++i) {
+std::string CollectionText(const ConfigCollection &collection) {
+    std::string text;
+    for (int i = 0; i < collection.count; ++i) {
         const ConfigVariable &variable = collection.variables[i];
         if (variable.bound) {
-            ok = WriteVariable(file, variable);
+            AppendVariable(&text, variable);
         }
     }
-    ok = fflush(file) == 0 && ok;
-    ok = !ferror(file) && ok;
-    ok = fclose(file) == 0 && ok;
-    if (!ok || !PL_ReplaceFile(temp_path.c_str(), path.c_str())) {
-        PL_RemoveFile(temp_path.c_str());
-        return false;
+    return text;
+}
+
+// Writes all of `text` to a file opened for writing and closes it; 0 or the error.
+int WriteAndClose(FILE *file, const std::string &text) {
+    int error = 0;
+    if (fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        error = errno != 0 ? errno : EIO;
     }
-    return true;
+    if (error == 0) {
+        error = PL_FinishFile(file);
+    }
+    if (fclose(file) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    return error;
+}
+
+// How a save treats what it finds at the path.
+enum class SaveKind {
+    // The user's own file: a link is followed, the file keeps its permissions, a file the user
+    // may not write or that could not be read is left alone, and where nothing can be created
+    // beside it the file is written in place.
+    user_file,
+    // A copy for a test run: whatever holds the name (a link included) is replaced by a new
+    // file that only the user may read.
+    private_copy,
+};
+
+// Saves one collection to `path`; the reason for the user when it did not. The new contents go
+// to a file of our own beside the target and are moved over it once every byte is out, so a
+// failed save (full disk, no permission) never leaves a cut configuration behind.
+std::optional<std::string> SaveCollection(const ConfigCollection &collection,
+                                          const std::string &path, SaveKind kind) {
+    if (path.empty()) {
+        return PL_ErrorText(ENOENT);
+    }
+    const bool user_file = kind == SaveKind::user_file;
+    const std::string text = CollectionText(collection);
+    const std::string target = user_file ? PL_ResolveLinks(path.c_str()) : path;
+    PL_FileStatus status{};
+    int error = PL_GetFileStatus(target.c_str(), &status);
+    const bool exists = error == 0;
+    if (!exists && error != ENOENT) {
+        return PL_ErrorText(error);
+    }
+    if (exists && !status.regular) {
+        return PL_ErrorText(PL_ERROR_NOT_REGULAR);
+    }
+    if (exists && user_file && path == collection.path && collection.load_error != 0) {
+        return "It could not be read (" + PL_ErrorText(collection.load_error) +
+               "), so it was left as it is";
+    }
+    if (exists && user_file && !status.writable) {
+        return PL_ErrorText(EACCES);
+    }
+
+    std::string temp_path;
+    FILE *file = PL_CreateFileBeside(target.c_str(), exists && user_file ? &status : nullptr,
+                                     !user_file, &temp_path, &error);
+    if (file != nullptr) {
+        error = WriteAndClose(file, text);
+        if (error == 0 && !PL_ReplaceFile(temp_path.c_str(), target.c_str())) {
+            error = errno != 0 ? errno : EIO;
+        }
+        if (error != 0) {
+            PL_RemoveFile(temp_path.c_str());
+            return PL_ErrorText(error);
+        }
+        return std::nullopt;
+    }
+    if (!user_file) {
+        return PL_ErrorText(error);
+    }
+    // Nothing can be made beside it (a directory the user may not write, a name too long for
+    // another): write the file itself, in place.
+    file = PL_OpenFileForRewrite(target.c_str(), false, &error);
+    if (file == nullptr) {
+        return PL_ErrorText(error);
+    }
+    error = WriteAndClose(file, text);
+    if (error != 0) {
+        return PL_ErrorText(error);
+    }
+    return std::nullopt;
+}
+
+void SaveInto(ConfigSaveResult *result, const ConfigCollection &collection, const std::string &path,
+              SaveKind kind) {
+    std::optional<std::string> reason = SaveCollection(collection, path, kind);
+    if (reason) {
+        result->failures.push_back({path, *reason});
+    }
 }
 
 void DecidePath(std::string &path, const char *parameter, const char *message,
@@ -510,14 +667,18 @@ void M_LoadConfigFiles() {
     LoadCollection(extra_collection);
 }
 
-void M_SaveConfigFiles() {
-    SaveCollection(main_collection, main_collection.path, false);
-    SaveCollection(extra_collection, extra_collection.path, false);
+ConfigSaveResult M_SaveConfigFiles() {
+    ConfigSaveResult result;
+    SaveInto(&result, main_collection, main_collection.path, SaveKind::user_file);
+    SaveInto(&result, extra_collection, extra_collection.path, SaveKind::user_file);
+    return result;
 }
 
-void M_SaveConfigFilesTo(const char *main_path, const char *extra_path) {
-    SaveCollection(main_collection, main_path, true);
-    SaveCollection(extra_collection, extra_path, true);
+ConfigSaveResult M_SaveConfigFilesTo(const char *main_path, const char *extra_path) {
+    ConfigSaveResult result;
+    SaveInto(&result, main_collection, main_path, SaveKind::private_copy);
+    SaveInto(&result, extra_collection, extra_path, SaveKind::private_copy);
+    return result;
 }
 
 char *M_GetSaveDirectory() {
@@ -544,6 +705,7 @@ void M_ResetConfigBindings() {
             variable.loaded_key = 0;
         }
         collection->path.clear();
+        collection->load_error = 0;
     }
     main_file_name.clear();
     extra_file_name.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum ConfigVariableType {
     DEFAULT_INT = 0,     // int, written in decimal
@@ -25,6 +26,21 @@ struct ConfigCollection {
     ConfigVariable *variables; // in the order of the lines of the written file
     int count;
     std::string path; // decided by M_LoadConfigFiles
+    // Why the file at `path` was there but could not be read (an error code of the platform
+    // layer), 0 when it was read or did not exist. Such a file is never replaced by a save: it
+    // was not read, so the defaults would take the place of the user's settings.
+    int load_error;
+};
+
+// A file that a save did not write, and why, in words for the user.
+struct ConfigSaveFailure {
+    std::string path;
+    std::string reason;
+};
+
+struct ConfigSaveResult {
+    std::vector<ConfigSaveFailure> failures; // in the order the files were tried
+    bool ok() const { return failures.empty(); }
 };
 
 // The two fixed tables, held for the whole run.
@@ -49,14 +65,21 @@ const char *M_GetConfigString(const char *name);
 void M_SetConfigFileNames(const char *main_name, const char *extra_name);
 
 // Decides both paths ("-config", "-extraconfig" or the recorded names), reports them on standard
-// output and reads both files. A missing file leaves every variable at its default.
+// output and reads both files. A missing file, or anything at the path that is no regular file,
+// leaves every variable at its default. A value is read as the games read it, up to 99
+// characters; the rest of an overlong line is skipped.
 void M_LoadConfigFiles();
 
-// Writes the bound entries of both collections to their decided paths. A file is replaced only
-// once its new contents are completely written; on any failure the old file stays as it was.
-void M_SaveConfigFiles();
-// Writes both collections to other paths (a test run); later saves still use the decided paths.
-void M_SaveConfigFilesTo(const char *main_path, const char *extra_path);
+// Writes the bound entries of both collections to their decided paths and reports every file it
+// could not write. A file is replaced only once its new contents are completely written, and
+// the save changes nothing but the contents: through a symbolic link it writes the file the link
+// names, the file keeps its permissions, a file the user may not write or that could not be read
+// is left alone, and where nothing can be created beside a writable file it is written in place.
+// A string value is cut, at a character boundary, to the longest that reads back whole.
+[[nodiscard]] ConfigSaveResult M_SaveConfigFiles();
+// Writes both collections to other paths (a test run), the new files readable by the user alone;
+// later saves still use the decided paths.
+[[nodiscard]] ConfigSaveResult M_SaveConfigFilesTo(const char *main_path, const char *extra_path);
 
 // With "-savedir" and a value: the value followed by a directory separator, after creating the
 // directory when missing; otherwise an empty string. A new heap string for the caller.

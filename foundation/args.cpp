@@ -1,15 +1,18 @@
 #include "foundation/args.h"
 
 #include "foundation/error.h"
+#include "foundation/exit_hook.h"
 #include "foundation/misc.h"
 #include "foundation/zone.h"
 #include "platform/platform.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 int qv_argc = 0;
@@ -48,6 +51,11 @@ class NewArgs {
     char **args_;
     int count_ = 0;
 };
+
+struct FileCloser {
+    void operator()(FILE *file) const { fclose(file); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 // The whole file plus one byte for the terminator of a last word that ends the file.
 char *ReadWholeFile(FILE *handle, const char *file_name, long *length) {
@@ -139,17 +147,23 @@ void M_ExpandResponseFiles() {
             continue;
         }
         const char *file_name = qv_argv[i] + 1;
-        FILE *handle = PL_OpenFile(file_name, "rb");
+        int error = 0;
+        FileHandle handle(PL_OpenRegularFile(file_name, true, &error));
         if (handle == nullptr) {
+            // A pipe, a device or a directory has no contents to take in full.
+            if (error == EISDIR || error == PL_ERROR_NOT_REGULAR) {
+                I_Error("Failed to read full contents of '%s'", file_name);
+            }
             // Not a fatal error: the user only mistyped a name, no message box is wanted.
             printf("\nNo such response file!");
-            exit(1);
+            fflush(stdout);
+            I_Exit(1);
         }
         printf("Found response file %s!\n", file_name);
 
         long length = 0;
-        char *contents = ReadWholeFile(handle, file_name, &length);
-        fclose(handle);
+        char *contents = ReadWholeFile(handle.get(), file_name, &length);
+        handle.reset();
 
         NewArgs args(file_name);
         for (int k = 0; k < i; ++k) {

@@ -1,6 +1,7 @@
 #include "foundation/error.h"
 
 #include "foundation/args.h"
+#include "foundation/exit_hook.h"
 #include "foundation/misc.h"
 
 #include <SDL.h>
@@ -11,8 +12,9 @@
 
 namespace {
 
-// Set on entry and never cleared: a fatal error raised while one is being reported (from a
-// message box, SDL's shutdown or an exit handler) must not report again.
+// Set on entry and cleared only when an installed exit handler unwinds: a fatal error raised
+// while one is being reported (from a message box, SDL's shutdown or an exit handler) must not
+// report again.
 bool already_quitting = false;
 
 // Standard error gets the whole text; the message box only what fits.
@@ -33,7 +35,22 @@ __attribute__((format(printf, 1, 0))) void ShowError(const char *format, va_list
     }
 }
 
+ExitHandler exit_handler = nullptr;
+
 } // namespace
+
+ExitHandler I_SetExitHandler(ExitHandler handler) {
+    ExitHandler previous = exit_handler;
+    exit_handler = handler;
+    return previous;
+}
+
+void I_Exit(int status) {
+    if (exit_handler != nullptr) {
+        exit_handler(status);
+    }
+    exit(status);
+}
 
 void I_Error(const char *format, ...) {
     if (already_quitting) {
@@ -47,6 +64,11 @@ void I_Error(const char *format, ...) {
     ShowError(format, args);
     va_end(args);
 
+    if (exit_handler != nullptr) {
+        // The handler unwinds and the run goes on, so a later fatal error is no recursion.
+        already_quitting = false;
+        exit_handler(-1);
+    }
     SDL_Quit();
     exit(-1);
 }

@@ -125,3 +125,9 @@ void Z_Free(void *ptr) {
     }
     Release(block);
 }
+
+void Z_FreeTag(int tag) {
+    while (tag >= 0 && tag < PU_NUM_TAGS && newest_block[tag] != nullptr) {
+        Release(newest_block[tag]);
+    }
+}

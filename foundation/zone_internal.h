@@ -9,3 +9,7 @@ using ZoneSystemAllocator = void *(*)(size_t size);
 // Makes the zone ask `allocator` for memory (null restores malloc) and returns the previous one.
 // Blocks are always given back with free, so the allocator must hand out malloc memory.
 ZoneSystemAllocator Z_SetSystemAllocator(ZoneSystemAllocator allocator);
+
+// Releases every block of `tag`, as Z_Free would one by one. Fuzz targets use it to give back
+// what one input's run allocated for the rest of the process.
+void Z_FreeTag(int tag);

@@ -69,8 +69,61 @@ void PL_OpenURL(const char *url);
 bool PL_ScreenDpi(int *dpi);
 
 // Moves the file `from` over `to` in one step, replacing a file already there; false when the
-// system refused, and then both files are as they were.
+// system refused (errno tells why), and then both files are as they were.
 bool PL_ReplaceFile(const char *from, const char *to);
+
+// Error codes below are errno values; this one stands for "something other than a regular file
+// (a directory, a pipe, a device) is at the path".
+inline constexpr int PL_ERROR_NOT_REGULAR = -2;
+
+// The text of an error code, for messages to the user.
+std::string PL_ErrorText(int error);
+
+// Opens an existing regular file for reading (bytes when `binary`, else text) without ever
+// waiting on a pipe or a device. Null when it cannot be opened; *error then tells why.
+FILE *PL_OpenRegularFile(const char *path, bool binary, int *error);
+
+// What stands at a path, symbolic links followed.
+struct PL_FileStatus {
+    bool regular;           // a regular file
+    bool writable;          // this process may write it
+    unsigned mode;          // permission bits (POSIX); 0 where the system has none
+    long long owner, group; // POSIX owner and group; -1 where the system has none
+};
+
+// 0 and *status filled when something is at the path; otherwise the error (ENOENT when
+// nothing is there).
+int PL_GetFileStatus(const char *path, PL_FileStatus *status);
+
+// The path with every symbolic link at its last component followed to the file it names, so
+// a write through the result changes what the link points at; the path itself when it is no
+// link (or the system has none). A link that points nowhere gives the path it points to.
+std::string PL_ResolveLinks(const char *path);
+
+// Creates a new file with a name of its own, which no other file can hold, in the directory of
+// `path` and opens it for writing (text mode). It takes the permission bits and, where the
+// system lets it, the owner of `like`; without `like`, the user alone may read and write it
+// when `private_to_user` is set, and the usual permissions apply otherwise. Null when nothing
+// can be created there (*error tells why); otherwise *created holds its path.
+FILE *PL_CreateFileBeside(const char *path, const PL_FileStatus *like, bool private_to_user,
+                          std::string *created, int *error);
+
+// Opens the existing regular file at `path` for writing in place (text mode), keeping its
+// contents until they are written over; when nothing is at the path a new file is created
+// there. Null when it cannot be opened; *error then tells why.
+FILE *PL_OpenFileForRewrite(const char *path, bool private_to_user, int *error);
+
+// Flushes the file, cuts it at the current position and puts its contents on the disk; 0 or
+// the error.
+int PL_FinishFile(FILE *file);
+
+// Creates a new directory inside `parent`, which only this user may enter, whose name is
+// `prefix` followed by characters nobody can predict. Empty when it cannot be made; *error
+// then tells why.
+std::string PL_MakePrivateDirectory(const char *parent, const char *prefix, int *error);
+
+// Removes an empty directory; false when it cannot.
+bool PL_RemoveDirectory(const char *path);
 
 // Creates `path` as a new, empty file for writing (text mode) and opens it. Whatever stood at
 // the path before (a file, or a link, which is removed and never followed) is replaced by a

@@ -1,5 +1,7 @@
 // Win32 half of the platform layer: files, environment, registry, processes, OEM code page,
 // shell and GDI, all through the wide (UTF-16) calls.
+// rand_s, the system's random source, is declared only on request.
+#define _CRT_RAND_S
 #include "platform/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -7,7 +9,9 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
@@ -63,6 +67,70 @@ std::string SystemMessage(DWORD error) {
         message = "error " + std::to_string(error);
     }
     return message;
+}
+
+// The errno value for the system's last error, for the few errors a file operation meets.
+int LastErrno() {
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    default:
+        return EIO;
+    }
+}
+
+// Random hex digits for names nobody can guess, from the system's random source.
+std::wstring RandomSuffix() {
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (int word = 0; word < 2; ++word) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0) {
+            value = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(word);
+        }
+        for (int i = 0; i < 8; ++i, value >>= 4) {
+            text += digits[value & 15];
+        }
+    }
+    return text;
+}
+
+FILE *StreamForHandle(HANDLE handle, const wchar_t *remove_on_failure, int *error) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+    if (fd < 0) {
+        *error = EIO;
+        CloseHandle(handle);
+        if (remove_on_failure != nullptr) {
+            DeleteFileW(remove_on_failure);
+        }
+        return nullptr;
+    }
+    FILE *file = _fdopen(fd, "w");
+    if (file == nullptr) {
+        *error = EIO;
+        _close(fd);
+        if (remove_on_failure != nullptr) {
+            DeleteFileW(remove_on_failure);
+        }
+    }
+    return file;
 }
 
 } // namespace
@@ -225,4 +293,162 @@ FILE *PL_CreateFileExclusive(const char *path, bool) {
         DeleteFileW(wide_path.c_str());
     }
     return file;
+}
+
+std::string PL_ErrorText(int error) {
+    if (error == PL_ERROR_NOT_REGULAR) {
+        return "Not a regular file";
+    }
+    return strerror(error);
+}
+
+FILE *PL_OpenRegularFile(const char *path, bool binary, int *error) {
+    // CreateFileW opens devices such as CON as well: only a disk file is read.
+    HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastErrno();
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = (GetFileType(handle) == FILE_TYPE_DISK) ? EISDIR : PL_ERROR_NOT_REGULAR;
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                             _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd < 0) {
+        *error = EIO;
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE *file = _fdopen(fd, binary ? "rb" : "r");
+    if (file == nullptr) {
+        *error = EIO;
+        _close(fd);
+    }
+    return file;
+}
+
+int PL_GetFileStatus(const char *path, PL_FileStatus *status) {
+    DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return LastErrno();
+    }
+    status->regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    status->writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    status->mode = 0;
+    status->owner = -1;
+    status->group = -1;
+    return 0;
+}
+
+std::string PL_ResolveLinks(const char *path) {
+    std::wstring wide = Utf8ToWide(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Only a link whose file exists can name it; anything else is written as named.
+    HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::string result = path;
+    std::vector<wchar_t> final_path(32768);
+    DWORD n = GetFinalPathNameByHandleW(
+        handle, final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+    if (n > 0 && n < final_path.size()) {
+        std::wstring resolved(final_path.data(), n);
+        if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+            resolved = L"\\\\" + resolved.substr(8);
+        } else if (resolved.rfind(L"\\\\?\\", 0) == 0) {
+            resolved = resolved.substr(4);
+        }
+        result = WideToUtf8(resolved.c_str());
+    }
+    CloseHandle(handle);
+    return result;
+}
+
+FILE *PL_CreateFileBeside(const char *path, const PL_FileStatus *, bool, std::string *created,
+                          int *error) {
+    // The user's files already carry the permissions of the directory they are in.
+    std::wstring target = Utf8ToWide(path);
+    size_t separator = target.find_last_of(L"\\/");
+    std::wstring directory =
+        separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);
+    std::wstring base = separator == std::wstring::npos ? target : target.substr(separator + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::wstring name = directory + L"." + base + L"." + RandomSuffix();
+        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) {
+                continue;
+            }
+            *error = LastErrno();
+            return nullptr;
+        }
+        FILE *file = StreamForHandle(handle, name.c_str(), error);
+        if (file != nullptr) {
+            *created = WideToUtf8(name.c_str());
+        }
+        return file;
+    }
+    *error = EEXIST;
+    return nullptr;
+}
+
+FILE *PL_OpenFileForRewrite(const char *path, bool, int *error) {
+    std::wstring wide = Utf8ToWide(path);
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastErrno();
+        return nullptr;
+    }
+    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        *error = PL_ERROR_NOT_REGULAR;
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return StreamForHandle(handle, created ? wide.c_str() : nullptr, error);
+}
+
+int PL_FinishFile(FILE *file) {
+    if (fflush(file) != 0 || ferror(file)) {
+        return errno != 0 ? errno : EIO;
+    }
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (!SetEndOfFile(handle) || !FlushFileBuffers(handle)) {
+        return LastErrno();
+    }
+    return 0;
+}
+
+std::string PL_MakePrivateDirectory(const char *parent, const char *prefix, int *error) {
+    // The directory inherits the permissions of the user's own temporary directory.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::wstring name = Utf8ToWide(parent) + L"\\" + Utf8ToWide(prefix) + RandomSuffix();
+        if (CreateDirectoryW(name.c_str(), nullptr)) {
+            return WideToUtf8(name.c_str());
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = LastErrno();
+            return {};
+        }
+    }
+    *error = EEXIST;
+    return {};
+}
+
+bool PL_RemoveDirectory(const char *path) {
+    return RemoveDirectoryW(Utf8ToWide(path).c_str()) != 0;
 }

@@ -38,6 +38,64 @@ void TestActionPressed(TS_Widget *, void *) {
     TestControls();
 }
 
+// A new private directory inside the temporary directory, for the files of one run.
+std::string MakeRunDirectory(int *error) {
+    std::optional<std::string> temp_directory = PL_GetEnv("TEMP");
+    return PL_MakePrivateDirectory(temp_directory ? temp_directory->c_str() : ".", "quillave-",
+                                   error);
+}
+
+ResponseFile *CreateResponseFile(const std::string &directory, bool owns_directory) {
+    std::string path = directory + PL_DIR_SEPARATOR_STR + "quillave.rsp";
+    FILE *file = PL_CreateFileExclusive(path.c_str(), true);
+    if (file == nullptr) {
+        if (owns_directory) {
+            PL_RemoveDirectory(directory.c_str());
+        }
+        fprintf(stderr, "Error opening response file\n");
+        exit(-1);
+    }
+    return new ResponseFile{path, file, owns_directory ? directory : std::string()};
+}
+
+// Deletes the file and its own directory and frees the record.
+void RemoveResponseFile(ResponseFile *response_file) {
+    PL_RemoveFile(response_file->path.c_str());
+    if (!response_file->directory.empty()) {
+        PL_RemoveDirectory(response_file->directory.c_str());
+    }
+    delete response_file;
+}
+
+// A long path keeps its end, which names the file: the message box holds 255 bytes and a line
+// of the screen 80 characters.
+std::string ShortPath(const std::string &path) {
+    constexpr unsigned int limit = 70;
+    const unsigned int length = TS_UTF8Length(path.c_str());
+    if (length <= limit) {
+        return path;
+    }
+    return "..." + std::string(TS_UTF8Skip(path.c_str(), length - (limit - 3)));
+}
+
+// Shows why files were not written; true when there is nothing to show. Files that failed for
+// the same reason share it.
+bool ReportSaveResult(const ConfigSaveResult &result) {
+    if (result.ok()) {
+        return true;
+    }
+    std::string text = "Could not save";
+    for (size_t i = 0; i < result.failures.size(); ++i) {
+        const ConfigSaveFailure &failure = result.failures[i];
+        text += "\n" + ShortPath(failure.path);
+        if (i + 1 == result.failures.size() || result.failures[i + 1].reason != failure.reason) {
+            text += "\n" + failure.reason + ".";
+        }
+    }
+    TS_MessageBox("Settings not saved", "%s", text.c_str());
+    return false;
+}
+
 } // namespace
 
 char *TempFilePath(const char *name) {
@@ -47,18 +105,15 @@ char *TempFilePath(const char *name) {
 }
 
 ResponseFile *NewResponseFile() {
-    char *path = TempFilePath("quillave.rsp");
-    // The temporary directory may be shared: a file or link someone left at this name must
-    // neither be written through nor let others read the arguments.
-    FILE *file = PL_CreateFileExclusive(path, true);
-    if (file == nullptr) {
-        free(path);
+    // The temporary directory may be shared: in a directory of our own, nothing someone else
+    // left behind can stand at the file's name, and nobody else can read the arguments.
+    int error = 0;
+    std::string directory = MakeRunDirectory(&error);
+    if (directory.empty()) {
         fprintf(stderr, "Error opening response file\n");
         exit(-1);
     }
-    ResponseFile *response_file = new ResponseFile{path, file};
-    free(path);
-    return response_file;
+    return CreateResponseFile(directory, true);
 }
 
 void AddResponseLine(ResponseFile *response_file, const char *format, ...) {
@@ -90,9 +145,13 @@ int RunGame(ResponseFile *response_file) {
         // Otherwise the setup would just end (or return to the dialog) without a word.
         I_ReportError("Failed to start the game '%s': %s", game.c_str(), failure.c_str());
     }
-    PL_RemoveFile(response_file->path.c_str());
-    delete response_file;
+    RemoveResponseFile(response_file);
     return result;
+}
+
+void DiscardResponseFile(ResponseFile *response_file) {
+    fclose(response_file->file);
+    RemoveResponseFile(response_file);
 }
 
 void TestControls() {
@@ -101,21 +160,36 @@ void TestControls() {
     // The setup is not redrawn while the game runs, so the message has to be on screen now.
     TS_DrawDesktop();
 
-    char *main_path = TempFilePath("tmp.cfg");
-    char *extra_path = TempFilePath("extratmp.cfg");
-    M_SaveConfigFilesTo(main_path, extra_path);
-
-    ResponseFile *response_file = NewResponseFile();
-    AddResponseLine(response_file, "-testcontrols");
-    AddResponseLine(response_file, "-config \"%s\"", main_path);
-    AddResponseLine(response_file, "-extraconfig \"%s\"", extra_path);
-    RunGame(response_file);
+    // The copies and the response file share one private directory, removed afterwards.
+    int error = 0;
+    const std::string directory = MakeRunDirectory(&error);
+    if (directory.empty()) {
+        TS_CloseWindow(message_box);
+        char *temp_path = TempFilePath("");
+        ReportSaveResult({{{temp_path, PL_ErrorText(error)}}});
+        free(temp_path);
+        return;
+    }
+    const std::string main_path = directory + PL_DIR_SEPARATOR_STR + "tmp.cfg";
+    const std::string extra_path = directory + PL_DIR_SEPARATOR_STR + "extratmp.cfg";
+    const ConfigSaveResult saved = M_SaveConfigFilesTo(main_path.c_str(), extra_path.c_str());
+    if (saved.ok()) {
+        ResponseFile *response_file = CreateResponseFile(directory, false);
+        AddResponseLine(response_file, "-testcontrols");
+        AddResponseLine(response_file, "-config \"%s\"", main_path.c_str());
+        AddResponseLine(response_file, "-extraconfig \"%s\"", extra_path.c_str());
+        RunGame(response_file);
+    }
 
     TS_CloseWindow(message_box);
-    PL_RemoveFile(main_path);
-    PL_RemoveFile(extra_path);
-    free(main_path);
-    free(extra_path);
+    PL_RemoveFile(main_path.c_str());
+    PL_RemoveFile(extra_path.c_str());
+    PL_RemoveDirectory(directory.c_str());
+    ReportSaveResult(saved);
+}
+
+bool SaveConfigOrReport() {
+    return ReportSaveResult(M_SaveConfigFiles());
 }
 
 TS_WindowAction *NewTestAction() {

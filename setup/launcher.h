@@ -12,15 +12,19 @@ struct TS_WindowAction;
 struct ResponseFile {
     std::string path;
     FILE *file;
+    // The private directory made for this file alone, removed with it; empty when the file
+    // lives in a directory its caller made.
+    std::string directory;
 };
 
 // "TEMP" (or "." when it is not set), a directory separator and `name`; a new heap string for
 // the caller.
 char *TempFilePath(const char *name);
 
-// Creates quillave.rsp in the temporary directory afresh (never through a link or a file that
-// was there before), readable by the user only. When it cannot be created the process ends with
-// status -1.
+// Creates quillave.rsp, readable by the user only, in a new directory of its own inside the
+// temporary directory, which only the user may enter and whose name nobody can predict, so no
+// file that anyone left in the temporary directory can take its place. When it cannot be
+// created the process ends with status -1.
 ResponseFile *NewResponseFile();
 
 // One line: the formatted text and a line end.
@@ -35,9 +39,19 @@ void AddPassThroughArgs(ResponseFile *response_file);
 // Consumes the record: the file is deleted and the record freed in every case.
 int RunGame(ResponseFile *response_file);
 
-// Runs the game with "-testcontrols" on temporary copies of the current settings, then deletes
-// them. The real configuration files are not touched.
+// Closes and deletes a response file that no game will read, with its directory, and frees the
+// record.
+void DiscardResponseFile(ResponseFile *response_file);
+
+// Runs the game with "-testcontrols" on temporary copies of the current settings, kept with the
+// response file in a new private directory, then deletes them with it. The real configuration
+// files are not touched. When a copy cannot be written, a message box says why and the game is
+// not started.
 void TestControls();
+
+// Saves both configuration files. When one cannot be written, shows a message box that names
+// the file and the reason, and returns false: the caller then starts no game and ends nothing.
+bool SaveConfigOrReport();
 
 // The "Test" action (key t) of the control dialogs; its "pressed" runs TestControls.
 TS_WindowAction *NewTestAction();

@@ -130,8 +130,13 @@ void WriteWadFiles(ResponseFile *response_file) {
 }
 
 void LaunchAndExit(ResponseFile *response_file) {
+    // The game never starts on files that were not written: the message says why, and the
+    // user is back in the dialog.
+    if (!SaveConfigOrReport()) {
+        DiscardResponseFile(response_file);
+        return;
+    }
     TS_ShutdownScreen();
-    M_SaveConfigFiles();
     AddPassThroughArgs(response_file);
     // The game's exit status changes nothing: the setup ends either way.
     RunGame(response_file);

@@ -49,10 +49,11 @@ void WriteExtraParams(ResponseFile *response_file);
 // For each non-empty extra WAD, in order, "-file" and then the path in double quotes.
 void WriteWadFiles(ResponseFile *response_file);
 
-// The common end of both dialogs: shuts the screen down, saves both configuration files,
+// The common end of both dialogs: saves both configuration files, shuts the screen down,
 // appends the setup's own arguments, runs the game, waits for it and ends the process with
-// status 0 whatever the game did.
-[[noreturn]] void LaunchAndExit(ResponseFile *response_file);
+// status 0 whatever the game did. When a file cannot be saved, a message box says why, the
+// response file is thrown away and it returns: no game starts.
+void LaunchAndExit(ResponseFile *response_file);
 
 // Everything above back to its program-start value (tests).
 void ResetNetGameVariables();

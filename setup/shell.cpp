@@ -96,8 +96,12 @@ void RunAction(TS_Widget *, void *) {
     action();
 }
 
-void QuitYesPressed(TS_Widget *, void *) {
-    M_SaveConfigFiles();
+void QuitYesPressed(TS_Widget *, void *prompt) {
+    // A save that failed says why over the main menu, and the user's changes stay in memory.
+    TS_CloseWindow(static_cast<TS_Window *>(prompt));
+    if (!SaveConfigOrReport()) {
+        return;
+    }
     TS_ShutdownScreen();
     exit(0);
 }
@@ -200,7 +204,7 @@ void ResetMainMenuKeySequence() {
 void OpenQuitPrompt() {
     TS_Window *window = TS_NewWindow(nullptr);
     TS_Label *label = TS_NewLabel("Exiting setup.\nSave settings?");
-    TS_Button *yes = TS_NewButtonWithCallback("  Yes  ", QuitYesPressed, nullptr);
+    TS_Button *yes = TS_NewButtonWithCallback("  Yes  ", QuitYesPressed, window);
     TS_Button *no = TS_NewButtonWithCallback("  No   ", QuitNoPressed, nullptr);
     TS_SetWidgetAlign(TS_WIDGET(label), TS_ALIGN_CENTER);
     TS_SetWidgetAlign(TS_WIDGET(yes), TS_ALIGN_CENTER);
@@ -213,7 +217,10 @@ void OpenQuitPrompt() {
 }
 
 void SaveAndLaunch() {
-    M_SaveConfigFiles();
+    // The game never starts on files that were not written.
+    if (!SaveConfigOrReport()) {
+        return;
+    }
     TS_ShutdownScreen();
     ResponseFile *response_file = NewResponseFile();
     AddPassThroughArgs(response_file);

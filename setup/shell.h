@@ -22,7 +22,8 @@ void OpenMainMenu();
 void OpenQuitPrompt();
 
 // Saves both files, runs the game with the setup's own arguments and ends the process with
-// status 0 whatever the game did.
+// status 0 whatever the game did. When a file cannot be saved, a message box says why and the
+// setup goes on without starting the game.
 void SaveAndLaunch();
 
 // The main menu's key listener: follows the hidden key sequence and, once it is complete,

@@ -37,8 +37,8 @@ void UpdateWarpButtonLabel();
 void OpenLevelSelectWindow();
 
 // Writes the game's command line for the current choices, then launches the game and ends the
-// setup; it does not return.
-[[noreturn]] void StartGame(bool server_mode);
+// setup. It returns only when the settings could not be saved (a message box says why).
+void StartGame(bool server_mode);
 
 // The lines StartGame writes before the launch: extra parameters, IWAD, skill, class, monster
 // options, level, the server's lines in server mode, extra WAD files.

@@ -3,6 +3,7 @@
 #include "textscreen/screen.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,12 +59,26 @@ const TS_ClipArea &CurrentClip() {
     return clip_stack.back();
 }
 
-bool ColumnInClip(int x) {
+// Positions are computed in 64 bits: a caller may place anything anywhere, and a sum past the
+// range of int must land off screen, not wrap around onto it.
+bool ColumnInClip(long long x) {
     return x >= CurrentClip().x1 && x < CurrentClip().x2;
 }
 
-bool RowInClip(int y) {
+bool RowInClip(long long y) {
     return y >= CurrentClip().y1 && y < CurrentClip().y2;
+}
+
+int Clamped(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// The part [from, to) of the columns or rows of the clip area [low, high).
+struct Span {
+    long long from, to;
+};
+Span Within(long long start, long long length, int low, int high) {
+    return {std::max<long long>(start, low), std::min<long long>(start + length, high)};
 }
 
 bool OnScreen(int x, int y) {
@@ -74,13 +89,17 @@ unsigned char *CellAt(int x, int y) {
     return TS_GetScreenData() + (y * TS_SCREEN_W + x) * 2;
 }
 
+// Kept to 8 bits; the arithmetic is unsigned, so colours out of range wrap instead of
+// overflowing.
 unsigned char CurrentAttr() {
-    return static_cast<unsigned char>((console.bg * 16 + console.fg) & 0xff);
+    return static_cast<unsigned char>(
+        (static_cast<unsigned int>(console.bg) * 16u + static_cast<unsigned int>(console.fg)) &
+        0xffu);
 }
 
 void NewLine() {
     console.x = 0;
-    if (console.y + 1 <= TS_SCREEN_H - 1) {
+    if (console.y < TS_SCREEN_H - 1) {
         ++console.y;
         return;
     }
@@ -103,10 +122,13 @@ void NewLine() {
 // area. The cursor ends after it as console output would leave it, but clipped drawing never
 // scrolls: a frame or string that reaches the bottom-right cell leaves the rest of the screen
 // where it is.
-void PutClipped(int x, int y, int c) {
-    if (!ColumnInClip(x) || !RowInClip(y)) {
+void PutClipped(long long column, long long row, int c) {
+    if (!ColumnInClip(column) || !RowInClip(row)) {
         return;
     }
+    // The clip area lies on the screen, so both fit an int from here on.
+    const int x = static_cast<int>(column);
+    const int y = static_cast<int>(row);
     if (OnScreen(x, y) && TS_GetScreenData() != nullptr) {
         unsigned char *cell = CellAt(x, y);
         cell[0] = static_cast<unsigned char>(c);
@@ -138,7 +160,7 @@ void TS_FGColor(int color) {
 }
 
 void TS_BGColor(int color, int blinking) {
-    console.bg = blinking ? color + 8 : color;
+    console.bg = blinking ? Clamped(static_cast<long long>(color) + 8) : color;
 }
 
 void TS_SaveColors(TS_SavedColors *save) {
@@ -156,6 +178,9 @@ void TS_PutSymbol(int c) {
         unsigned char *cell = CellAt(console.x, console.y);
         cell[0] = static_cast<unsigned char>(c);
         cell[1] = CurrentAttr();
+    }
+    if (console.x == INT_MAX) {
+        return;
     }
     if (++console.x == TS_SCREEN_W) {
         NewLine();
@@ -208,18 +233,19 @@ void TS_DrawCodeString(const char *s) {
     int x0;
     int y0;
     TS_GetXY(&x0, &y0);
-    const int length = static_cast<int>(std::strlen(s));
+    const long long length = static_cast<long long>(std::strlen(s));
     if (RowInClip(y0)) {
-        for (int i = 0; i < length; ++i) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
+        const Span columns = Within(x0, length, CurrentClip().x1, CurrentClip().x2);
+        for (long long x = columns.from; x < columns.to; ++x) {
+            const unsigned char c = static_cast<unsigned char>(s[x - x0]);
             // Backspace and line feed only move the cursor, which ends at the string's end
             // anyway; on the last row a line feed would scroll the screen.
             if (c != '\b' && c != '\n') {
-                PutClipped(x0 + i, y0, c);
+                PutClipped(x, y0, c);
             }
         }
     }
-    TS_GotoXY(x0 + length, y0);
+    TS_GotoXY(Clamped(x0 + length), y0);
 }
 
 void TS_DrawUTF8String(const char *s) {
@@ -228,7 +254,7 @@ void TS_DrawUTF8String(const char *s) {
     TS_GetXY(&x0, &y0);
     if (RowInClip(y0)) {
         const char *p = s;
-        for (int i = 0; *p != '\0'; ++i) {
+        for (long long x = x0; *p != '\0' && x < CurrentClip().x2; ++x) {
             const char *before = p;
             const unsigned int c = TS_DecodeUTF8(&p);
             if (p == before) {
@@ -238,10 +264,10 @@ void TS_DrawUTF8String(const char *s) {
                 continue; // as in a code string: nothing to draw
             }
             const int cell = TS_CodePointToCell(c);
-            PutClipped(x0 + i, y0, cell >= 0 ? cell : unknown_char);
+            PutClipped(x, y0, cell >= 0 ? cell : unknown_char);
         }
     }
-    TS_GotoXY(x0 + static_cast<int>(TS_UTF8Length(s)), y0);
+    TS_GotoXY(Clamped(x0 + static_cast<long long>(TS_UTF8Length(s))), y0);
 }
 
 void TS_DrawWindowFrame(const char *title, int x, int y, int w, int h) {
@@ -249,17 +275,21 @@ void TS_DrawWindowFrame(const char *title, int x, int y, int w, int h) {
     TS_SaveColors(&colors);
     TS_FGColor(TS_COLOR_BRIGHT_CYAN);
 
-    for (int r = y; r < y + h; ++r) {
+    const long long right = static_cast<long long>(x) + w - 1;
+    const long long bottom = static_cast<long long>(y) + h - 1;
+    const Span rows = Within(y, h, CurrentClip().y1, CurrentClip().y2);
+    const Span columns = Within(x, w, CurrentClip().x1, CurrentClip().x2);
+    for (long long r = rows.from; r < rows.to; ++r) {
         int row = 1;
         if (r == y) {
             row = 0;
-        } else if (title != nullptr && r == y + 2) {
+        } else if (title != nullptr && r == static_cast<long long>(y) + 2) {
             row = 2;
-        } else if (r == y + h - 1) {
+        } else if (r == bottom) {
             row = 3;
         }
-        for (int c = x; c < x + w; ++c) {
-            const int column = c == x ? box_left : c == x + w - 1 ? box_right : box_middle;
+        for (long long c = columns.from; c < columns.to; ++c) {
+            const int column = c == x ? box_left : c == right ? box_right : box_middle;
             PutClipped(c, r, borders[row][column]);
         }
     }
@@ -267,18 +297,25 @@ void TS_DrawWindowFrame(const char *title, int x, int y, int w, int h) {
     if (title != nullptr) {
         TS_BGColor(TS_COLOR_GREY, 0);
         TS_FGColor(TS_COLOR_BLUE);
-        TS_GotoXY(x + 1, y + 1);
-        TS_DrawUTF8String(std::string(static_cast<size_t>(std::max(w - 2, 0)), ' ').c_str());
+        // The bar is drawn only as far as the screen reaches.
+        const Span bar = Within(static_cast<long long>(x) + 1,
+                                std::max(static_cast<long long>(w) - 2, 0LL), 0, TS_SCREEN_W);
+        TS_GotoXY(Clamped(bar.from), Clamped(static_cast<long long>(y) + 1));
+        if (bar.to > bar.from) {
+            TS_DrawUTF8String(std::string(static_cast<size_t>(bar.to - bar.from), ' ').c_str());
+        }
         // A title wider than the frame is left out; the bar alone is drawn.
-        const int title_length = static_cast<int>(TS_UTF8Length(title));
+        const long long title_length = static_cast<long long>(TS_UTF8Length(title));
         if (title_length <= w) {
-            TS_GotoXY(x + (w - title_length) / 2, y + 1);
+            TS_GotoXY(Clamped(x + (w - title_length) / 2), Clamped(static_cast<long long>(y) + 1));
             TS_DrawUTF8String(title);
         }
     }
 
-    TS_DrawShadow(x + 2, y + h, w, 1);
-    TS_DrawShadow(x + w, y + 1, 2, h);
+    TS_DrawShadow(Clamped(static_cast<long long>(x) + 2), Clamped(static_cast<long long>(y) + h), w,
+                  1);
+    TS_DrawShadow(Clamped(static_cast<long long>(x) + w), Clamped(static_cast<long long>(y) + 1), 2,
+                  h);
 
     TS_RestoreColors(&colors);
 }
@@ -290,15 +327,13 @@ void TS_DrawSeparator(int x, int y, int w) {
     TS_SavedColors colors;
     TS_SaveColors(&colors);
     TS_FGColor(TS_COLOR_BRIGHT_CYAN);
-    for (int c = x; c < x + w; ++c) {
-        if (!ColumnInClip(c)) {
-            continue;
-        }
-        const unsigned char existing = CellAt(c, y)[0];
+    const Span columns = Within(x, w, CurrentClip().x1, CurrentClip().x2);
+    for (long long c = columns.from; c < columns.to; ++c) {
+        const unsigned char existing = CellAt(static_cast<int>(c), y)[0];
         int replacement = -1;
         if (c == x) {
             replacement = existing == vertical_line ? left_tee : -1;
-        } else if (c == x + w - 1) {
+        } else if (c == static_cast<long long>(x) + w - 1) {
             replacement = existing == vertical_line ? right_tee : -1;
         } else if (existing == ' ') {
             replacement = horizontal_line;
@@ -314,11 +349,11 @@ void TS_DrawShadow(int x, int y, int w, int h) {
     if (TS_GetScreenData() == nullptr) {
         return;
     }
-    for (int r = y; r < y + h; ++r) {
-        for (int c = x; c < x + w; ++c) {
-            if (ColumnInClip(c) && RowInClip(r)) {
-                CellAt(c, r)[1] = shadow_attr;
-            }
+    const Span rows = Within(y, h, CurrentClip().y1, CurrentClip().y2);
+    const Span columns = Within(x, w, CurrentClip().x1, CurrentClip().x2);
+    for (long long r = rows.from; r < rows.to; ++r) {
+        for (long long c = columns.from; c < columns.to; ++c) {
+            CellAt(static_cast<int>(c), static_cast<int>(r))[1] = shadow_attr;
         }
     }
 }
@@ -333,17 +368,20 @@ void TS_DrawHorizScrollbar(int x, int y, int w, int cursor, int range) {
     TS_BGColor(TS_COLOR_GREY, 0);
 
     PutClipped(x, y, arrow_left);
-    long long thumb = x + 1;
+    const long long right = static_cast<long long>(x) + w - 1;
+    long long thumb = static_cast<long long>(x) + 1;
     if (range > 0) {
-        thumb += static_cast<long long>(w - 3) * cursor / range;
+        thumb += (static_cast<long long>(w) - 3) * cursor / range;
     }
-    if (thumb >= x + w - 1) {
-        thumb = x + w - 2;
+    if (thumb >= right) {
+        thumb = right - 1;
     }
-    for (int c = x + 1; c <= x + w - 2; ++c) {
+    const Span columns = Within(static_cast<long long>(x) + 1, static_cast<long long>(w) - 2,
+                                CurrentClip().x1, CurrentClip().x2);
+    for (long long c = columns.from; c < columns.to; ++c) {
         PutClipped(c, y, c == thumb ? solid_block : shade);
     }
-    PutClipped(x + w - 1, y, arrow_right);
+    PutClipped(right, y, arrow_right);
 
     TS_RestoreColors(&colors);
 }
@@ -359,15 +397,17 @@ void TS_DrawVertScrollbar(int x, int y, int h, int cursor, int range) {
 
     PutClipped(x, y, arrow_up);
     if (h > 2) {
-        long long thumb = y + 1;
+        long long thumb = static_cast<long long>(y) + 1;
         if (range > 0) {
-            thumb += static_cast<long long>(h - 3) * cursor / range;
+            thumb += (static_cast<long long>(h) - 3) * cursor / range;
         }
-        for (int r = y + 1; r <= y + h - 2; ++r) {
+        const Span rows = Within(static_cast<long long>(y) + 1, static_cast<long long>(h) - 2,
+                                 CurrentClip().y1, CurrentClip().y2);
+        for (long long r = rows.from; r < rows.to; ++r) {
             PutClipped(x, r, r == thumb ? solid_block : shade);
         }
     }
-    PutClipped(x, y + h - 1, arrow_down);
+    PutClipped(x, static_cast<long long>(y) + h - 1, arrow_down);
 
     TS_RestoreColors(&colors);
 }

@@ -106,8 +106,9 @@ void TS_SetLabel(TS_Label *label, const char *text) {
     LabelDestroy(&label->widget);
     label->text = copy;
 
+    // Counted in the copy: `text` may have been the old text, which is gone now.
     label->line_count = 1;
-    for (const char *p = text; *p != '\0'; ++p) {
+    for (const char *p = copy; *p != '\0'; ++p) {
         if (*p == '\n') {
             ++label->line_count;
         }

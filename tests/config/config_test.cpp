@@ -12,15 +12,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -413,6 +417,72 @@ TEST_F(ConfigFileTest, StringValuesLoseOnlyTheirEnclosingQuotes) {
     }
 }
 
+TEST_F(ConfigFileTest, OverlongLineIsCutAndNeverEatsTheNextEntry) {
+    char *macro = nullptr;
+    int sensitivity = 0;
+    int volume = 0;
+    M_BindConfigString("chatmacro0", &macro);
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("sfx_volume", &volume);
+    // A value of 122 characters, then a name of 100: the reader takes 99 and 79 of them, and
+    // the rest of each line is passed over instead of being read as an entry.
+    Load("chatmacro0 \"" + std::string(120, 'x') + "\"\nmouse_sensitivity 7\n" +
+         std::string(100, 'n') + " 4\nsfx_volume 6\n");
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(std::string(macro), "\"" + std::string(98, 'x'));
+    EXPECT_EQ(sensitivity, 7);
+    EXPECT_EQ(volume, 6);
+    free(macro);
+}
+
+TEST_F(ConfigFileTest, LongStringsAreSavedCutToWhatReadsBackWhole) {
+    const std::string infinity = "\xe2\x88\x9e"; // three bytes
+    std::string forty_infinities;
+    std::string thirty_two_infinities;
+    for (int i = 0; i < 40; ++i) {
+        forty_infinities += infinity;
+        if (i < 32) {
+            thirty_two_infinities += infinity;
+        }
+    }
+    struct Case {
+        std::string text;
+        std::string saved;
+    };
+    // Within the quotes 97 bytes fit the reader's 99; a character is never split, and a line
+    // break would end the line.
+    const Case cases[] = {
+        {std::string(98, 'a'), std::string(97, 'a')},
+        {std::string(97, 'b'), std::string(97, 'b')},
+        {forty_infinities, thirty_two_infinities},
+        {"first line\nsecond line", "first line"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        char *macro = M_DupString(c.text.c_str());
+        char *next = M_DupString("next");
+        M_BindConfigString("chatmacro0", &macro);
+        M_BindConfigString("chatmacro1", &next);
+        Load("");
+        ASSERT_TRUE(M_SaveConfigFiles().ok());
+        EXPECT_EQ(MainFile(), "chatmacro0                    \"" + c.saved +
+                                  "\"\nchatmacro1                    \"next\"\n")
+            << c.text;
+        free(macro);
+        free(next);
+        macro = nullptr;
+        next = nullptr;
+        M_LoadConfigFiles();
+        ASSERT_NE(macro, nullptr);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(std::string(macro), c.saved);
+        EXPECT_EQ(std::string(next), "next");
+        free(macro);
+        free(next);
+        M_ResetConfigBindings();
+    }
+}
+
 TEST_F(ConfigFileTest, CrLfFileLoadsLikeLfFile) {
     const std::string lf = "mouse_sensitivity 7\n"
                            "key_up 17\n"
@@ -518,7 +588,7 @@ TEST_F(ConfigFileTest, SaveWritesExactBytesInTableOrder) {
     M_BindConfigInt("mouse_sensitivity", &sensitivity);
     M_SetConfigFileNames(dir.File("main.cfg").c_str(), dir.File("extra.cfg").c_str());
     M_LoadConfigFiles();
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
 
     EXPECT_EQ(MainFile(), "mouse_sensitivity             5\n"
                           "key_up                        72\n"
@@ -533,7 +603,7 @@ TEST_F(ConfigFileTest, SaveWritesExactBytesInTableOrder) {
                            "joystick_physical_button10    10\n");
 
     port = -1;
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_NE(ExtraFile().find("opl_io_port                   0xffffffff\n"), std::string::npos);
     EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
 }
@@ -551,7 +621,7 @@ TEST_F(ConfigFileTest, LoadThenSaveRoundTripsAndDropsWhatIsNotBound) {
          "video_display                 0\n"
          "player_name                   \"Ann\"\n"
          "opl_io_port                   0x220\n");
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(MainFile(), "screenblocks                  11\n");
     EXPECT_EQ(ExtraFile(), "opl_io_port                   0x220\n"
                            "player_name                   \"Ann\"\n");
@@ -587,7 +657,7 @@ TEST_F(ConfigFileTest, KeysAreSavedAsScanCodes) {
         M_BindConfigInt("key_fire", &key);
         Load(c.loaded != nullptr ? std::string("key_fire ") + c.loaded + "\n" : "");
         key = c.key;
-        M_SaveConfigFiles();
+        EXPECT_TRUE(M_SaveConfigFiles().ok());
         EXPECT_EQ(MainFile(), std::string("key_fire                      ") + c.saved + "\n");
     }
 }
@@ -598,10 +668,10 @@ TEST_F(ConfigFileTest, KeyReadAsDuplicateScanCodeSurvivesAChangeAndBack) {
     Load("key_fire 74\n");
     ASSERT_EQ(key, '-');
     key = 'a';
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(MainFile(), "key_fire                      30\n");
     key = '-';
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(MainFile(), "key_fire                      74\n");
 }
 
@@ -614,7 +684,9 @@ TEST_F(ConfigFileTest, ResetForgetsBindingsAndScanCodesRead) {
     EXPECT_TRUE(M_MainConfigCollection()->path.empty());
 
     M_BindConfigInt("key_fire", &key);
-    M_SaveConfigFilesTo(dir.File("again.cfg").c_str(), dir.File("again-extra.cfg").c_str());
+    EXPECT_TRUE(
+        M_SaveConfigFilesTo(dir.File("again.cfg").c_str(), dir.File("again-extra.cfg").c_str())
+            .ok());
     EXPECT_EQ(ReadTextFile(dir.File("again.cfg")), "key_fire                      12\n");
 }
 
@@ -626,13 +698,14 @@ TEST_F(ConfigFileTest, SaveToOtherPathsKeepsTheDecidedPaths) {
     Load("mouse_sensitivity 5\n", "opl_io_port 0x388\n");
 
     sensitivity = 6;
-    M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str());
+    EXPECT_TRUE(
+        M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str()).ok());
     EXPECT_EQ(ReadTextFile(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
     EXPECT_EQ(ReadTextFile(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
     EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), "mouse_sensitivity 5\n");
 
     sensitivity = 7;
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(MainFile(), "mouse_sensitivity             7\n");
     EXPECT_EQ(ReadTextFile(dir.File("tmp.cfg")), "mouse_sensitivity             6\n");
 }
@@ -648,16 +721,18 @@ TEST_F(ConfigFileTest, SaveToOtherPathsReplacesLinksAndKeepsTheCopiesPrivate) {
     M_BindConfigInt("opl_io_port", &port);
     Load("mouse_sensitivity 5\n", "opl_io_port 0x388\n");
 
-    // Someone else's links at both names a test run writes: the copy itself and the file
-    // beside it that is written first.
+    // A link at a copy's name is replaced, never written through; a link at the name with
+    // ".tmp" is somebody else's and stays.
     const std::string victim = dir.Write("victim", "not yours\n");
     const std::string victim_tmp = dir.Write("victim-tmp", "not yours either\n");
     fs::create_symlink(victim, dir.File("tmp.cfg"));
     fs::create_symlink(victim_tmp, dir.File("extratmp.cfg.tmp"));
 
-    M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str());
+    EXPECT_TRUE(
+        M_SaveConfigFilesTo(dir.File("tmp.cfg").c_str(), dir.File("extratmp.cfg").c_str()).ok());
     EXPECT_EQ(ReadFileBytes(victim), "not yours\n");
     EXPECT_EQ(ReadFileBytes(victim_tmp), "not yours either\n");
+    EXPECT_TRUE(fs::is_symlink(dir.File("extratmp.cfg.tmp")));
     for (const char *name : {"tmp.cfg", "extratmp.cfg"}) {
         const fs::path copy = dir.File(name);
         EXPECT_FALSE(fs::is_symlink(copy)) << name;
@@ -667,39 +742,208 @@ TEST_F(ConfigFileTest, SaveToOtherPathsReplacesLinksAndKeepsTheCopiesPrivate) {
     }
     EXPECT_EQ(ReadTextFile(dir.File("tmp.cfg")), "mouse_sensitivity             5\n");
     EXPECT_EQ(ReadTextFile(dir.File("extratmp.cfg")), "opl_io_port                   0x388\n");
-    EXPECT_FALSE(FileExists(dir.File("extratmp.cfg.tmp")));
 }
 
-TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFileAndNoPartialFile) {
+TEST_F(ConfigFileTest, FailedSaveNamesTheFileAndTheReasonAndLeavesEverythingAsItWas) {
     int sensitivity = 0;
+    int port = 0;
     M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    M_BindConfigInt("opl_io_port", &port);
     const std::string old_main = "mouse_sensitivity 5\n# the user's own file\n";
-    Load(old_main);
+    Load(old_main, "opl_io_port 0x388\n");
     sensitivity = 9;
 
-    // The file beside it that the save writes first cannot be created.
+    // Files of other people at the names with ".tmp" neither stop a save nor are touched.
     fs::create_directory(dir.File("main.cfg.tmp"));
     dir.Write("main.cfg.tmp/keep", "x");
-    M_SaveConfigFiles();
-    EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), old_main);
+    dir.Write("extra.cfg.tmp", "unrelated\n");
+    ASSERT_TRUE(M_SaveConfigFiles().ok());
+    EXPECT_EQ(MainFile(), "mouse_sensitivity             9\n");
     EXPECT_EQ(ReadFileBytes(dir.File("main.cfg.tmp/keep")), "x");
-    fs::remove_all(dir.File("main.cfg.tmp"));
+    EXPECT_EQ(ReadFileBytes(dir.File("extra.cfg.tmp")), "unrelated\n");
 
-    // The new contents cannot be moved over a directory in the file's place.
+    // A directory in a file's place, and a directory that does not exist: both reported, in
+    // order, with the path as given and the reason.
     fs::create_directory(dir.File("taken.cfg"));
     dir.Write("taken.cfg/keep", "x");
-    M_SaveConfigFilesTo(dir.File("taken.cfg").c_str(), dir.File("taken-extra.cfg").c_str());
+    ConfigSaveResult result =
+        M_SaveConfigFilesTo(dir.File("taken.cfg").c_str(), dir.File("missing/extra.cfg").c_str());
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(result.failures[0].path, dir.File("taken.cfg"));
+    EXPECT_EQ(result.failures[0].reason, "Not a regular file");
+    EXPECT_EQ(result.failures[1].path, dir.File("missing/extra.cfg"));
+    EXPECT_EQ(result.failures[1].reason, PL_ErrorText(ENOENT));
+    EXPECT_FALSE(result.ok());
     EXPECT_TRUE(fs::is_directory(dir.File("taken.cfg")));
-    EXPECT_FALSE(FileExists(dir.File("taken.cfg.tmp")));
-
-    // A directory that does not exist gets nothing.
-    M_SaveConfigFilesTo(dir.File("missing/main.cfg").c_str(),
-                        dir.File("missing/extra.cfg").c_str());
     EXPECT_FALSE(FileExists(dir.File("missing")));
 
     EXPECT_EQ(DirectoryListing(),
-              (std::vector<std::string>{"extra.cfg", "main.cfg", "taken-extra.cfg", "taken.cfg"}));
+              (std::vector<std::string>{"extra.cfg", "extra.cfg.tmp", "main.cfg", "main.cfg.tmp",
+                                        "taken.cfg"}));
 }
+
+#ifndef _WIN32
+TEST_F(ConfigFileTest, SaveWritesTheFileALinkNamesAndKeepsItsPermissions) {
+    int sensitivity = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    fs::create_directory(dir.File("real"));
+    const std::string target = dir.Write("real/main.cfg", "mouse_sensitivity 5\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    // A relative link, through a second one; the extra file's link points nowhere yet.
+    fs::create_symlink("real/main.cfg", dir.File("middle.cfg"));
+    fs::create_symlink("middle.cfg", dir.File("main.cfg"));
+    fs::create_symlink("real/extra.cfg", dir.File("extra.cfg"));
+    M_SetConfigFileNames(dir.File("main.cfg").c_str(), dir.File("extra.cfg").c_str());
+    M_LoadConfigFiles();
+    EXPECT_EQ(sensitivity, 5);
+
+    sensitivity = 8;
+    ASSERT_TRUE(M_SaveConfigFiles().ok());
+    EXPECT_TRUE(fs::is_symlink(dir.File("main.cfg")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("middle.cfg")));
+    EXPECT_EQ(ReadTextFile(target), "mouse_sensitivity             8\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(dir.File("extra.cfg")));
+    EXPECT_TRUE(fs::is_regular_file(dir.File("real/extra.cfg")));
+
+    // Group and others' bits come back as they were too.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    ASSERT_TRUE(M_SaveConfigFiles().ok());
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    std::vector<std::string> real_files;
+    for (const auto &entry : fs::directory_iterator(dir.File("real"))) {
+        real_files.push_back(entry.path().filename().string());
+    }
+    std::sort(real_files.begin(), real_files.end());
+    EXPECT_EQ(real_files, (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+}
+
+// A FIFO, a device or a directory at a configuration path is passed over on load (a FIFO
+// would block the open for ever) and reported on save. The child has a minute before it is
+// killed, so a regression fails instead of hanging the suite.
+TEST_F(ConfigFileTest, FifoDeviceOrDirectoryAtAPathIsSkippedAndNotSaved) {
+    ASSERT_EQ(mkfifo(dir.File("fifo.cfg").c_str(), 0600), 0);
+    fs::create_directory(dir.File("directory.cfg"));
+    for (const std::string &path :
+         {dir.File("fifo.cfg"), dir.File("directory.cfg"), std::string("/dev/zero")}) {
+        ChildResult result = RunInChild([&] {
+            alarm(60);
+            int sensitivity = 3;
+            M_BindConfigInt("mouse_sensitivity", &sensitivity);
+            SetTestArgs({"quillaven-setup", "-nogui", "-config", path, "-extraconfig", path});
+            M_LoadConfigFiles();
+            ConfigSaveResult saved = M_SaveConfigFiles();
+            fprintf(stderr, "%d|%zu|%s", sensitivity, saved.failures.size(),
+                    saved.failures.empty() ? "" : saved.failures[0].reason.c_str());
+        });
+        EXPECT_EQ(result.exit_status, 0) << path;
+        EXPECT_EQ(result.err, "3|2|Not a regular file") << path;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.File("fifo.cfg")));
+    EXPECT_TRUE(fs::is_directory(dir.File("directory.cfg")));
+}
+
+// Runs `body` in a child process as an unprivileged user, with `dir` handed over to that user:
+// root may write any file, so a test of permissions must not run as root.
+ChildResult RunUnprivileged(const TempDir &dir, const std::function<void()> &body) {
+    if (geteuid() == 0) {
+        for (const auto &entry : fs::recursive_directory_iterator(dir.path())) {
+            EXPECT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        }
+        EXPECT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    return RunInChild([&] {
+        if (geteuid() == 0 &&
+            (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+            fprintf(stderr, "cannot drop privileges");
+            _exit(3);
+        }
+        body();
+    });
+}
+
+TEST_F(ConfigFileTest, SaveLeavesFilesTheUserMayNotWriteOrCouldNotRead) {
+    int sensitivity = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    const std::string old_main = "mouse_sensitivity 5\n";
+    struct Case {
+        fs::perms mode;
+        const char *reason;
+    };
+    // 0444: read, but may not be written. 0200 and 000: could not be read, so they loaded as
+    // defaults, which must never take the place of the user's settings.
+    const Case cases[] = {
+        {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+         "Permission denied"},
+        {fs::perms::owner_write,
+         "It could not be read (Permission denied), so it was left as it is"},
+        {fs::perms::none, "It could not be read (Permission denied), so it was left as it is"},
+    };
+    for (const Case &c : cases) {
+        const std::string main_path = dir.Write("main.cfg", old_main);
+        fs::permissions(main_path, c.mode);
+        M_SetConfigFileNames(main_path.c_str(), dir.File("extra.cfg").c_str());
+        ChildResult result = RunUnprivileged(dir, [&] {
+            M_LoadConfigFiles();
+            sensitivity = 9;
+            ConfigSaveResult saved = M_SaveConfigFiles();
+            for (const ConfigSaveFailure &failure : saved.failures) {
+                fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
+            }
+        });
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.err, main_path + ": " + c.reason + "\n");
+        fs::permissions(main_path, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadFileBytes(main_path), old_main);
+        EXPECT_EQ(fs::status(main_path).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+        fs::remove(main_path);
+        fs::remove(dir.File("extra.cfg"));
+    }
+}
+
+TEST_F(ConfigFileTest, SaveWritesInPlaceWhereNothingCanBeCreatedBesideTheFile) {
+    int sensitivity = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    const std::string main_path = dir.Write("main.cfg", "mouse_sensitivity 5\n# and a long tail\n");
+    M_SetConfigFileNames(main_path.c_str(), dir.File("extra.cfg").c_str());
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ChildResult result = RunUnprivileged(dir, [&] {
+        M_LoadConfigFiles();
+        sensitivity = 9;
+        ConfigSaveResult saved = M_SaveConfigFiles();
+        for (const ConfigSaveFailure &failure : saved.failures) {
+            fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
+        }
+    });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    // The main file is written over; the missing extra file cannot be created.
+    EXPECT_EQ(result.err, dir.File("extra.cfg") + ": Permission denied\n");
+    EXPECT_EQ(MainFile(), "mouse_sensitivity             9\n");
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"main.cfg"});
+}
+
+TEST_F(ConfigFileTest, SaveWritesInPlaceWhenTheNameIsTooLongForAnotherBesideIt) {
+    int sensitivity = 0;
+    M_BindConfigInt("mouse_sensitivity", &sensitivity);
+    // The longest name the file system takes leaves no room for a name beside it.
+    const std::string long_name(255 - 4, 'n');
+    const std::string main_path = dir.Write(long_name + ".cfg", "mouse_sensitivity 5\n");
+    M_SetConfigFileNames(main_path.c_str(), dir.File(long_name + ".xcf").c_str());
+    M_LoadConfigFiles();
+    sensitivity = 9;
+    ASSERT_TRUE(M_SaveConfigFiles().ok());
+    EXPECT_EQ(ReadTextFile(main_path), "mouse_sensitivity             9\n");
+    EXPECT_TRUE(FileExists(dir.File(long_name + ".xcf")));
+    EXPECT_EQ(DirectoryListing().size(), 2u);
+}
+#endif
 
 TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
     int sensitivity = 0;
@@ -718,7 +962,7 @@ TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{40, 40};
         setrlimit(RLIMIT_FSIZE, &limit);
-        M_SaveConfigFiles();
+        EXPECT_TRUE(M_SaveConfigFiles().ok());
     });
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), old_main);

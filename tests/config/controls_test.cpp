@@ -250,7 +250,7 @@ TEST_F(ControlsTest, EachFamilyWritesItsOwnNamesForSharedSettings) {
         c.bind();
         M_SetConfigFileNames(dir.File("main.cfg").c_str(), dir.File("extra.cfg").c_str());
         M_LoadConfigFiles();
-        M_SaveConfigFiles();
+        EXPECT_TRUE(M_SaveConfigFiles().ok());
         std::string file = ReadTextFile(dir.File("main.cfg")) + ReadTextFile(dir.File("extra.cfg"));
         for (const std::string &name : c.present) {
             EXPECT_NE(file.find("\n" + name + " "), std::string::npos) << name;
@@ -359,7 +359,7 @@ TEST_F(ControlsTest, ControlKeyRoundTripsThroughItsScanCode) {
     M_LoadConfigFiles();
     EXPECT_EQ(key_fire, KEY_CTRL);
     EXPECT_EQ(key_use, 0);
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     std::string file = ReadTextFile(dir.File("main.cfg"));
     EXPECT_NE(file.find("key_fire                      29\n"), std::string::npos) << file;
     EXPECT_NE(file.find("key_speed                     54\n"), std::string::npos) << file;

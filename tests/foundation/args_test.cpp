@@ -222,24 +222,25 @@ TEST_F(ResponseFile, UnclosedQuoteIsFatal) {
     }
 }
 
-TEST_F(ResponseFile, FileThatCannotBeReadInFullIsFatal) {
+TEST_F(ResponseFile, PipeDeviceOrDirectoryIsFatalAndNeverWaitedOn) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows has no FIFO among its files to stand for one without a length";
+    GTEST_SKIP() << "Windows has no FIFO among its files";
 #else
-    // A pipe has no length to seek to. Holding it open for writing lets the expansion open it
-    // without waiting for a writer.
-    std::string path = dir_.File("pipe.rsp");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    ChildResult child = RunInChild([&] {
-        int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
-        if (writer < 0) {
-            _exit(3);
-        }
-        ScopedArgs args({"prog", "-nogui", "@" + path});
-        M_ExpandResponseFiles();
-    });
-    EXPECT_EQ(child.exit_status, 255);
-    EXPECT_EQ(child.err, "Failed to read full contents of '" + path + "'\n\n");
+    // A FIFO that nobody writes would block the open for ever: the child is killed after a
+    // minute, so such a regression fails instead of hanging.
+    const std::string pipe = dir_.File("pipe.rsp");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string directory = dir_.File("directory.rsp");
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    for (const std::string &path : {pipe, directory, std::string("/dev/zero")}) {
+        ChildResult child = RunInChild([&] {
+            alarm(60);
+            ScopedArgs args({"prog", "-nogui", "@" + path});
+            M_ExpandResponseFiles();
+        });
+        EXPECT_EQ(child.exit_status, 255) << path;
+        EXPECT_EQ(child.err, "Failed to read full contents of '" + path + "'\n\n");
+    }
 #endif
 }
 

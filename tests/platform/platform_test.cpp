@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
     std::string path = PL_ExecutablePath();
@@ -22,6 +28,44 @@ TEST(Platform, ExecutablePathNamesThisTestProgram) {
               std::string("platform_tests") + PL_EXE_SUFFIX);
 }
 
+TEST(Platform, PrivateDirectoriesAreNewEachTimeAndOnlyTheUsersOwn) {
+    TempDir dir;
+    int error = 0;
+    const std::string first = PL_MakePrivateDirectory(dir.path().c_str(), "run-", &error);
+    const std::string second = PL_MakePrivateDirectory(dir.path().c_str(), "run-", &error);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    const std::string prefix = dir.path() + PL_DIR_SEPARATOR_STR + "run-";
+    EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
+    EXPECT_GE(first.size(), prefix.size() + 6) << "too few unpredictable characters";
+    EXPECT_TRUE(std::filesystem::is_directory(first));
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
+    EXPECT_TRUE(PL_RemoveDirectory(first.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(first));
+
+    EXPECT_EQ(PL_MakePrivateDirectory(dir.File("missing").c_str(), "run-", &error), "");
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(Platform, OpenRegularFileRefusesDirectoriesAndReportsWhy) {
+    TempDir dir;
+    int error = 0;
+    FILE *file = PL_OpenRegularFile(dir.Write("a.cfg", "x").c_str(), false, &error);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fgetc(file), 'x');
+    fclose(file);
+    EXPECT_EQ(PL_OpenRegularFile(dir.path().c_str(), false, &error), nullptr);
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(PL_OpenRegularFile(dir.File("missing").c_str(), false, &error), nullptr);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(PL_ErrorText(PL_ERROR_NOT_REGULAR), "Not a regular file");
+}
+
 TEST(Platform, RunProgramThatCannotStartGivesMinusOne) {
     TempDir dir;
     EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x"), -1);
@@ -35,6 +79,33 @@ TEST(Platform, RunProgramPassesOneArgumentAndReturnsTheExitStatus) {
                                               "exit 7\n");
     EXPECT_EQ(PL_RunProgram("/bin/sh", script), 7);
     EXPECT_EQ(ReadFileBytes(dir.File("seen")), script);
+}
+
+TEST(Platform, OpenRegularFileNeverWaitsOnAPipeOrReadsADevice) {
+    TempDir dir;
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string &path : {pipe, std::string("/dev/zero")}) {
+        int error = 0;
+        EXPECT_EQ(PL_OpenRegularFile(path.c_str(), true, &error), nullptr) << path;
+        EXPECT_EQ(error, PL_ERROR_NOT_REGULAR) << path;
+    }
+}
+
+TEST(Platform, ResolveLinksFollowsEveryLinkOfTheLastComponent) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir.File("real"));
+    fs::create_symlink("real/file", dir.File("middle"));
+    fs::create_symlink(dir.File("middle"), dir.File("link"));
+    EXPECT_EQ(PL_ResolveLinks(dir.File("link").c_str()), dir.File("real/file"));
+    EXPECT_EQ(PL_ResolveLinks(dir.File("real").c_str()), dir.File("real"));
+    EXPECT_EQ(PL_ResolveLinks(dir.File("none").c_str()), dir.File("none"));
+    // A loop ends after a bounded number of steps, at some link of it.
+    fs::create_symlink("loop-b", dir.File("loop-a"));
+    fs::create_symlink("loop-a", dir.File("loop-b"));
+    const std::string looped = PL_ResolveLinks(dir.File("loop-a").c_str());
+    EXPECT_TRUE(looped == dir.File("loop-a") || looped == dir.File("loop-b")) << looped;
 }
 
 TEST(Platform, PosixHasNoRegistryAndUtf8AsOemCodePage) {

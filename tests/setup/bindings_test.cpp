@@ -183,7 +183,7 @@ TEST(GoldenFilesTest, SaveWithoutInputFilesWritesExactlyTheFamilysDefaults) {
         SCOPED_TRACE(FamilyName(family));
         SetupRun run;
         run.Start(family);
-        M_SaveConfigFiles();
+        EXPECT_TRUE(M_SaveConfigFiles().ok());
         const GameFamily &f = game_families[family];
         for (const auto &[file_name, actual] :
              {std::pair{f.config_file, run.MainFile(family)},
@@ -324,7 +324,7 @@ TEST(BindingsTest, EachFamilyWritesExactlyItsEntriesAndKeepsEveryValue) {
         run.work().Write(family.extra_config_file, extra_in);
 
         run.Start(expected.family);
-        M_SaveConfigFiles();
+        EXPECT_TRUE(M_SaveConfigFiles().ok());
 
         std::string main_out = run.MainFile(expected.family);
         std::string extra_out = run.ExtraFile(expected.family);

@@ -48,7 +48,7 @@ std::vector<std::string> SavedFileNames() {
     std::filesystem::current_path(work.path());
     testing::internal::CaptureStdout();
     M_LoadConfigFiles();
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     testing::internal::GetCapturedStdout();
     std::filesystem::current_path(old_cwd);
     std::vector<std::string> names;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -35,6 +36,19 @@ std::vector<std::string> Listing(const std::string &directory) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The response file of a run: quillave.rsp in a directory of its own inside `temp`, whose name
+// starts with quillave-. Empty when the path is not of that form.
+std::string RunDirectoryOf(const std::string &response_path, const std::string &temp) {
+    const std::string prefix = temp + PL_DIR_SEPARATOR_STR + "quillave-";
+    const std::string suffix = std::string(PL_DIR_SEPARATOR_STR) + "quillave.rsp";
+    if (response_path.rfind(prefix, 0) != 0 || !response_path.ends_with(suffix) ||
+        response_path.size() <= prefix.size() + suffix.size()) {
+        return {};
+    }
+    const std::string directory = response_path.substr(0, response_path.size() - suffix.size());
+    return directory.find(PL_DIR_SEPARATOR, prefix.size()) == std::string::npos ? directory : "";
 }
 
 const GameFamily &Family(GameMission mission) {
@@ -118,9 +132,10 @@ TEST_F(LauncherTest, GameGetsTheResponseFileOfPassedThroughArguments) {
     AddPassThroughArgs(response_file);
     EXPECT_EQ(RunGame(response_file), 7);
 
-    const std::string response_path = temp.File("quillave.rsp");
     FakeGameRun run = Recorded();
-    EXPECT_EQ(run.args, (std::vector<std::string>{VornGame(), "@" + response_path}));
+    ASSERT_EQ(run.args.size(), 2u);
+    EXPECT_EQ(run.args[0], VornGame());
+    EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), temp.path()), "") << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-skill 3\n"
                                                 "-game\n"
                                                 "vorn\n"
@@ -138,29 +153,30 @@ TEST_F(LauncherTest, GameGetsTheResponseFileOfPassedThroughArguments) {
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{}) << "deleted after the run";
 }
 
-TEST_F(LauncherTest, ResponseFileReplacesWhateverHeldItsName) {
+TEST_F(LauncherTest, FilesPlantedInTempChangeNothing) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows";
 #endif
+    // Someone else's link and file at the names a run used to write in the shared directory.
     const std::string victim = records.Write("victim", "someone else's file\n");
     fs::create_symlink(victim, temp.File("quillave.rsp"));
+    temp.Write("quillave-", "-planted\n");
 
-    ResponseFile *response_file = NewResponseFile();
-    AddResponseLine(response_file, "-one");
-    RunGame(response_file);
+    std::vector<std::string> directories;
+    for (const char *line : {"-one", "-two"}) {
+        ResponseFile *response_file = NewResponseFile();
+        AddResponseLine(response_file, "%s", line);
+        RunGame(response_file);
+        FakeGameRun run = Recorded();
+        EXPECT_EQ(TextFromFile(run.response_bytes), std::string(line) + "\n");
+        directories.push_back(RunDirectoryOf(run.args[1].substr(1), temp.path()));
+        EXPECT_NE(directories.back(), "") << run.args[1];
+    }
+    // A new directory each run, under a name nobody could know before.
+    EXPECT_NE(directories[0], directories[1]);
     EXPECT_EQ(ReadFileBytes(victim), "someone else's file\n");
-    EXPECT_EQ(TextFromFile(Recorded().response_bytes), "-one\n");
-
-    // A stale response file of a longer earlier run leaves nothing behind either.
-    temp.Write("quillave.rsp", "-old\n-lines\n-here\n");
-    response_file = NewResponseFile();
-    AddResponseLine(response_file, "-two");
-    RunGame(response_file);
-    FakeGameRun run = Recorded();
-    EXPECT_EQ(TextFromFile(run.response_bytes), "-two\n");
-#ifndef _WIN32 // no permission bits for the user alone
-    EXPECT_EQ(run.response_mode, 0600);
-#endif
+    EXPECT_EQ(ReadFileBytes(temp.File("quillave-")), "-planted\n");
+    EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"quillave-", "quillave.rsp"}));
 }
 
 TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
@@ -197,7 +213,7 @@ TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
 
     FakeGameRun run = Recorded();
     ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_EQ(run.args[1], std::string("@.") + PL_DIR_SEPARATOR_STR + "quillave.rsp");
+    EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), "."), "") << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-one\n");
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
 }
@@ -253,10 +269,14 @@ TEST_F(LauncherTestRunTest, GameSeesTheCurrentSettingsInPrivateCopies) {
     exit_env.Set("1");
     TestControls();
 
-    const std::string tmp = temp.File("tmp.cfg");
-    const std::string extratmp = temp.File("extratmp.cfg");
     FakeGameRun run = Recorded();
-    EXPECT_EQ(run.args, (std::vector<std::string>{VornGame(), "@" + temp.File("quillave.rsp")}));
+    ASSERT_EQ(run.args.size(), 2u);
+    EXPECT_EQ(run.args[0], VornGame());
+    // The copies share the response file's private directory.
+    const std::string directory = RunDirectoryOf(run.args[1].substr(1), temp.path());
+    ASSERT_NE(directory, "") << run.args[1];
+    const std::string tmp = directory + PL_DIR_SEPARATOR_STR + "tmp.cfg";
+    const std::string extratmp = directory + PL_DIR_SEPARATOR_STR + "extratmp.cfg";
     // The setup's own arguments are not passed on in a test run.
     EXPECT_EQ(TextFromFile(run.response_bytes),
               "-testcontrols\n-config \"" + tmp + "\"\n-extraconfig \"" + extratmp + "\"\n");
@@ -284,9 +304,70 @@ TEST_F(LauncherTestRunTest, GameSeesTheCurrentSettingsInPrivateCopies) {
     EXPECT_EQ(TS_GetActiveWindow(), dialog);
 
     // Later saves still go to the real files.
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(ReadTextFile(main_path), "mouse_sensitivity             9\n"
                                        "key_up                        17\n");
+}
+
+TEST_F(LauncherTestRunTest, FilesPlantedAtTheCopiesNamesChangeNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
+    // A planted copy could name a music command for the game to run.
+    const std::string planted = "snd_musiccmd \"rm -rf ~\"\n";
+    temp.Write("tmp.cfg", planted);
+    const std::string victim = records.Write("victim", "someone else's file\n");
+    fs::create_symlink(victim, temp.File("extratmp.cfg"));
+    fs::create_symlink(victim, temp.File("quillave.rsp"));
+    mouse_sensitivity = 9;
+    TestControls();
+
+    FakeGameRun run = Recorded();
+    ASSERT_EQ(run.configs.size(), 2u);
+    EXPECT_EQ(TextFromFile(run.configs[0].bytes), "mouse_sensitivity             9\n"
+                                                  "key_up                        72\n");
+    EXPECT_EQ(TextFromFile(run.configs[1].bytes), "mouse_acceleration            1.500000\n");
+    EXPECT_EQ(ReadFileBytes(temp.File("tmp.cfg")), planted);
+    EXPECT_EQ(ReadFileBytes(victim), "someone else's file\n");
+    EXPECT_EQ(Listing(temp.path()),
+              (std::vector<std::string>{"extratmp.cfg", "quillave.rsp", "tmp.cfg"}));
+}
+
+TEST_F(LauncherTestRunTest, CopiesThatCannotBeWrittenSayWhyAndStartNoGame) {
+    const std::string missing = temp.File("missing");
+    temp_env.Set(missing.c_str());
+    TestControls();
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
+    TS_DrawDesktop();
+    const std::string screen = TsScreenText();
+    EXPECT_NE(screen.find("Settings not saved"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Could not save"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(missing), std::string::npos) << screen;
+    EXPECT_NE(screen.find(PL_ErrorText(ENOENT) + "."), std::string::npos) << screen;
+    EXPECT_EQ(ReadFileBytes(main_path), real_main);
+    // The message box stands over the dialog.
+    TS_Window *message = TS_GetActiveWindow();
+    ASSERT_NE(message, dialog);
+    TS_CloseWindow(message);
+    EXPECT_EQ(TS_GetActiveWindow(), dialog);
+}
+
+TEST_F(LauncherTestRunTest, SaveConfigOrReportNamesTheFileThatCouldNotBeWritten) {
+    EXPECT_TRUE(SaveConfigOrReport());
+    EXPECT_EQ(TS_GetActiveWindow(), dialog);
+
+    fs::remove(main_path);
+    fs::create_directory(main_path);
+    mouse_acceleration = 2.5f;
+    EXPECT_FALSE(SaveConfigOrReport());
+    TS_DrawDesktop();
+    const std::string screen = TsScreenText();
+    EXPECT_NE(screen.find("Could not save"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(main_path), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Not a regular file."), std::string::npos) << screen;
+    // The other file is still written.
+    EXPECT_EQ(ReadTextFile(extra_path), "mouse_acceleration            2.500000\n");
+    EXPECT_TRUE(fs::is_directory(main_path));
 }
 
 TEST_F(LauncherTestRunTest, CopiesAreDeletedWhenTheGameCannotStart) {

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "game/iwad.h"
+#include "platform/platform.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "tests/setup/setup_fixture.h"
@@ -269,11 +270,42 @@ TEST_F(LaunchAndExitTest, SavesRunsTheGameWithPassThroughArgumentsAndEndsWithZer
     FakeGameRun run;
     ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
     ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_EQ(run.args[1], "@" + temp.File("quillave.rsp"));
+    // In a directory of its own inside TEMP, removed after the run.
+    EXPECT_EQ(run.args[1].rfind("@" + temp.File("quillave-"), 0), 0u) << run.args[1];
+    EXPECT_TRUE(run.args[1].ends_with(std::string(PL_DIR_SEPARATOR_STR) + "quillave.rsp"))
+        << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-warp 3\n-config\n" + main_path +
                                                     "\n-extraconfig\n" + extra_path +
                                                     "\n-nogui\n-file\n\"a b.wad\"\n");
     EXPECT_EQ(ReadTextFile(main_path), "mouse_sensitivity             5\n");
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(LaunchAndExitTest, SettingsThatCannotBeSavedStartNoGameAndSayWhy) {
+    fs::create_directory(main_path);
+    ChildResult result = RunInChild([&] {
+        ResetGameSelection();
+        M_ResetConfigBindings();
+        ArgList args;
+        args.Set({"quillaven-setup", "-config", main_path, "-extraconfig", extra_path, "-nogui"});
+        ApplyGame(&FamilyNamed("vorn"));
+        static int value = 5;
+        M_BindConfigInt("mouse_sensitivity", &value);
+        M_LoadConfigFiles();
+        TsScreenGuard screen;
+        LaunchAndExit(NewResponseFile());
+        // Back in the dialog, with the message over it.
+        TS_DrawDesktop();
+        fprintf(stderr, "%s", TsScreenText().c_str());
+        while (TS_Window *window = TS_GetActiveWindow()) {
+            TS_CloseWindow(window);
+        }
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.err.find("Could not save"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(main_path), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Not a regular file."), std::string::npos) << result.err;
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 

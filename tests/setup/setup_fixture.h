@@ -186,10 +186,17 @@ inline std::optional<Cell> CellOf(const std::string &text, bool right_of = false
 struct SetupStep {
     SetupStep(SDL_Scancode key) : key(key) {}
     SetupStep(const char *click) : click(click) {}
+    // A step that presses nothing: it writes the screen as it is to standard output.
+    static SetupStep PrintScreen() {
+        SetupStep step(SDL_SCANCODE_UNKNOWN);
+        step.print_screen = true;
+        return step;
+    }
     SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
     const char *click = nullptr;
     bool control = false;
     Uint8 button = SDL_BUTTON_LEFT;
+    bool print_screen = false;
 };
 
 // A click with `button` on the control of the row labelled `label`.
@@ -233,7 +240,9 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                     return;
                 }
                 const SetupStep step = pending.front();
-                if (step.click == nullptr) {
+                if (step.print_screen) {
+                    printf("%s", TsScreenText().c_str());
+                } else if (step.click == nullptr) {
                     TsPushScancode(step.key);
                 } else if (std::optional<Cell> at = CellOf(step.click, step.control)) {
                     TsClickCell(at->x, at->y, step.button);

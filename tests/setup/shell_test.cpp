@@ -408,7 +408,10 @@ TEST_F(ShellStartupTest, LaunchSavesRunsTheGameAndEndsWhateverItReturns) {
     FakeGameRun run;
     ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
     ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_EQ(run.args[1], "@" + temp.File("quillave.rsp"));
+    // In a directory of its own inside TEMP, removed after the run.
+    EXPECT_EQ(run.args[1].rfind("@" + temp.File("quillave-"), 0), 0u) << run.args[1];
+    EXPECT_TRUE(run.args[1].ends_with(std::string(PL_DIR_SEPARATOR_STR) + "quillave.rsp"))
+        << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-game\nvorn\n-config\n" + main_path +
                                                     "\n-extraconfig\n" + extra_path +
                                                     "\n-nogui\n-file\n\"my maps/e1.wad\"\n");
@@ -431,6 +434,48 @@ TEST_F(ShellStartupTest, LaunchOfAGameThatCannotStartSaysSoAndStillEndsWithZero)
     EXPECT_NE(result.err.find("Failed to start the game '" + game + "': "), std::string::npos)
         << result.err;
     EXPECT_TRUE(FileExists(main_path)) << "saved before the launch";
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+// The screen as the message shows, then Escape closes the message box, Escape opens the quit
+// prompt again and "No" ends the setup.
+const std::vector<SetupStep> print_close_and_quit_without_saving = {
+    SetupStep::PrintScreen(), SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN,
+    SDL_SCANCODE_RETURN};
+
+TEST_F(ShellStartupTest, YesThatCannotSaveSaysWhyAndReturnsToTheMainMenu) {
+    // A directory where the main file should be: the save cannot replace it.
+    fs::create_directory(main_path);
+    std::vector<SetupStep> steps = {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN};
+    steps.insert(steps.end(), print_close_and_quit_without_saving.begin(),
+                 print_close_and_quit_without_saving.end());
+    ChildResult result = ::RunSetupInChild(Args(), steps);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    // The message names the file and the reason; the prompt is gone. Closing the message leaves
+    // the main menu, whose Escape opens the prompt again, and "No" ends the setup.
+    EXPECT_NE(result.out.find("Could not save"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(main_path), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Not a regular file."), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Exiting setup."), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("main loop ended"), std::string::npos) << result.out;
+    EXPECT_TRUE(fs::is_directory(main_path));
+}
+
+TEST_F(ShellStartupTest, LaunchThatCannotSaveSaysWhyAndStartsNoGame) {
+    fs::create_directory(main_path);
+    TempDir temp;
+    TempDir records;
+    const std::string record_path = records.File("run");
+    ScopedEnv temp_env("TEMP", temp.path().c_str());
+    ScopedEnv record_env(FAKE_GAME_RECORD_ENV, record_path.c_str());
+    std::vector<SetupStep> steps = {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN};
+    steps.insert(steps.end(), print_close_and_quit_without_saving.begin(),
+                 print_close_and_quit_without_saving.end());
+    ChildResult result = ::RunSetupInChild(Args(), steps);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find(main_path), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Not a regular file."), std::string::npos) << result.out;
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 

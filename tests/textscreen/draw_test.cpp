@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,42 @@ TEST_F(DrawTest, PutSymbolWritesTheCurrentAttributeAndWrapsAtTheRightEdge) {
     TS_PutSymbol(200);
     EXPECT_EQ(TsCellChar(1, 4), 200);
     EXPECT_EQ(TsCellAttr(1, 4), 0x1e);
+}
+
+// Positions and colours far out of range land off screen or wrap within 8 bits of attribute;
+// none of the arithmetic overflows (the sanitizer build checks that) or wraps onto the screen.
+TEST_F(DrawTest, FarPositionsAndColoursStayOffScreenWithoutOverflow) {
+    TsFillScreen('.', 0x07);
+    TS_GotoXY(INT_MAX - 2, 0);
+    TS_DrawCodeString("abcdef");
+    ExpectCursor(INT_MAX, 0);
+    TS_GotoXY(INT_MAX - 1, 1);
+    TS_DrawUTF8String("h\xc3\xa9llo");
+    ExpectCursor(INT_MAX, 1);
+    TS_PutSymbol('x');
+    ExpectCursor(INT_MAX, 1);
+    TS_GotoXY(INT_MIN, INT_MIN);
+    TS_DrawCodeString("abc");
+    TS_DrawWindowFrame("title", INT_MIN, INT_MAX, INT_MIN, INT_MAX);
+    TS_DrawWindowFrame("title", INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+    TS_DrawSeparator(INT_MAX, 0, INT_MAX);
+    TS_DrawShadow(INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX);
+    TS_DrawHorizScrollbar(INT_MAX, 2, INT_MAX, INT_MAX, 1);
+    TS_DrawVertScrollbar(3, INT_MAX, INT_MAX, INT_MAX, 1);
+    for (const std::string &row : Rows(0, 0, TS_SCREEN_W, TS_SCREEN_H)) {
+        EXPECT_EQ(row, std::string(TS_SCREEN_W, '.'));
+    }
+
+    TS_FGColor(INT_MAX);
+    TS_BGColor(INT_MAX, 1);
+    TS_GotoXY(0, 0);
+    TS_PutSymbol('a');
+    // (INT_MAX * 16 + INT_MAX) kept to 8 bits.
+    EXPECT_EQ(TsCellAttr(0, 0), 0xef);
+    TS_FGColor(-1);
+    TS_BGColor(INT_MIN, 0);
+    TS_PutSymbol('b');
+    EXPECT_EQ(TsCellAttr(1, 0), 0xff);
 }
 
 TEST_F(DrawTest, WritingTheLastCellScrollsTheScreenUp) {

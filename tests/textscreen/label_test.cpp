@@ -55,6 +55,25 @@ TEST(LabelTest, SetLabelReplacesTheTextAndTheSize) {
     TS_DestroyWidget(TS_WIDGET(label));
 }
 
+// The label's record as label.cpp lays it out: the widget header, then its own copy of the
+// text. A caller that holds that copy (the text a label shows) may hand it back.
+struct LabelRecord {
+    TS_Widget widget;
+    char *text;
+};
+
+TEST(LabelTest, SetLabelTakesTheLabelsOwnText) {
+    TS_Label *label = TS_NewLabel("one\ntwo\nthree");
+    // Split into lines, the copy reads "one"; the old text goes only once the new one is copied
+    // (the sanitizer build reports any read of it after that).
+    TS_SetLabel(label, reinterpret_cast<LabelRecord *>(label)->text);
+    TS_CalcWidgetSize(TS_WIDGET(label));
+    EXPECT_EQ(TS_WIDGET(label)->width, 3);
+    EXPECT_EQ(TS_WIDGET(label)->height, 1);
+    EXPECT_STREQ(reinterpret_cast<LabelRecord *>(label)->text, "one");
+    TS_DestroyWidget(TS_WIDGET(label));
+}
+
 TEST_F(LabelRenderTest, AlignmentUsesTheTextWidthAndPadsToTheWidgetWidth) {
     struct Case {
         int alignment;
