@@ -1079,7 +1079,7 @@ TEST_F(ConfigFileTest, FilesAndSaveDirectoryMayHaveAnyName) {
     sensitivity = 8;
     free(name);
     name = M_DupString("Ölaf 日");
-    M_SaveConfigFiles();
+    EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(ReadTextFile(main), "mouse_sensitivity             8\n");
     EXPECT_EQ(ReadTextFile(extra), "player_name                   \"Ölaf 日\"\n");
     M_ResetConfigBindings();

@@ -38,19 +38,6 @@ std::vector<std::string> Listing(const std::string &directory) {
     return names;
 }
 
-// The response file of a run: quillave.rsp in a directory of its own inside `temp`, whose name
-// starts with quillave-. Empty when the path is not of that form.
-std::string RunDirectoryOf(const std::string &response_path, const std::string &temp) {
-    const std::string prefix = temp + PL_DIR_SEPARATOR_STR + "quillave-";
-    const std::string suffix = std::string(PL_DIR_SEPARATOR_STR) + "quillave.rsp";
-    if (response_path.rfind(prefix, 0) != 0 || !response_path.ends_with(suffix) ||
-        response_path.size() <= prefix.size() + suffix.size()) {
-        return {};
-    }
-    const std::string directory = response_path.substr(0, response_path.size() - suffix.size());
-    return directory.find(PL_DIR_SEPARATOR, prefix.size()) == std::string::npos ? directory : "";
-}
-
 const GameFamily &Family(GameMission mission) {
     for (const GameFamily &family : game_families) {
         if (family.mission == mission) {

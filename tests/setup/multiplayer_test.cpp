@@ -171,7 +171,9 @@ TEST(MultiplayerPlayerName, NameFromUsernameIsSavedAsUtf8) {
         SetPlayerNameDefault();
         M_SetConfigFileNames(main_path.c_str(), extra_path.c_str());
         M_LoadConfigFiles();
-        M_SaveConfigFiles();
+        if (!M_SaveConfigFiles().ok()) {
+            exit(4);
+        }
     });
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(ReadTextFile(extra_path), "player_name                   \"Zoë\"\n");

@@ -20,6 +20,7 @@
 #include "config/config.h"
 #include "foundation/args.h"
 #include "game/iwad.h"
+#include "platform/platform.h"
 #include "setup/game_select.h"
 #include "setup/shell.h"
 #include "tests/support/child_process.h"
@@ -164,6 +165,19 @@ class SelectionState {
     std::vector<std::pair<const char *, std::optional<std::string>>> saved_env_;
 };
 
+// The response file of a run: quillave.rsp in a directory of its own inside `temp`, whose name
+// starts with quillave-. Empty when the path is not of that form.
+inline std::string RunDirectoryOf(const std::string &response_path, const std::string &temp) {
+    const std::string prefix = temp + PL_DIR_SEPARATOR_STR + "quillave-";
+    const std::string suffix = std::string(PL_DIR_SEPARATOR_STR) + "quillave.rsp";
+    if (response_path.rfind(prefix, 0) != 0 || !response_path.ends_with(suffix) ||
+        response_path.size() <= prefix.size() + suffix.size()) {
+        return {};
+    }
+    const std::string directory = response_path.substr(0, response_path.size() - suffix.size());
+    return directory.find(PL_DIR_SEPARATOR, prefix.size()) == std::string::npos ? directory : "";
+}
+
 // The first cell where `text` starts on screen or, with `right_of` set, the first non-blank cell
 // right of it on its row (where the control of a row labelled `text` begins), moved `dx` cells
 // further.
@@ -239,10 +253,16 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                 if (pending.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
                     return;
                 }
-                const SetupStep step = pending.front();
-                if (step.print_screen) {
+                // Printing pushes no event, so the next step follows in the same picture.
+                while (!pending.empty() && pending.front().print_screen) {
                     printf("%s", TsScreenText().c_str());
-                } else if (step.click == nullptr) {
+                    pending.erase(pending.begin());
+                }
+                if (pending.empty()) {
+                    return;
+                }
+                const SetupStep step = pending.front();
+                if (step.click == nullptr) {
                     TsPushScancode(step.key);
                 } else if (std::optional<Cell> at = CellOf(step.click, step.control)) {
                     TsClickCell(at->x, at->y, step.button);

@@ -409,9 +409,7 @@ TEST_F(ShellStartupTest, LaunchSavesRunsTheGameAndEndsWhateverItReturns) {
     ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
     ASSERT_EQ(run.args.size(), 2u);
     // In a directory of its own inside TEMP, removed after the run.
-    EXPECT_EQ(run.args[1].rfind("@" + temp.File("quillave-"), 0), 0u) << run.args[1];
-    EXPECT_TRUE(run.args[1].ends_with(std::string(PL_DIR_SEPARATOR_STR) + "quillave.rsp"))
-        << run.args[1];
+    EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), temp.path()), "") << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-game\nvorn\n-config\n" + main_path +
                                                     "\n-extraconfig\n" + extra_path +
                                                     "\n-nogui\n-file\n\"my maps/e1.wad\"\n");

@@ -463,7 +463,8 @@ TEST_F(StartGameStartupTest, StartANetworkGameRunsTheServerWithTheChosenOptions)
     EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
     FakeGameRun run = Recorded();
     ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_EQ(run.args[1], "@" + temp.File("quillave.rsp"));
+    // In a directory of its own inside TEMP, removed after the run.
+    EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), temp.path()), "") << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes),
               "-iwad runak.wad\n-skill 3\n-class 0\n-fast\n-warp 1\n-server\n-port 2342\n" +
                   PassedThrough());
