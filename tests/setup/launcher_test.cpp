@@ -329,7 +329,9 @@ TEST_F(LauncherTestRunTest, CopiesThatCannotBeWrittenSayWhyAndStartNoGame) {
     const std::string screen = TsScreenText();
     EXPECT_NE(screen.find("Settings not saved"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Could not save"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(missing), std::string::npos) << screen;
+    // The path's end; letters outside the screen's code page are drawn otherwise.
+    EXPECT_NE(screen.find(std::string("missing") + PL_DIR_SEPARATOR_STR), std::string::npos)
+        << screen;
     EXPECT_NE(screen.find(PL_ErrorText(ENOENT) + "."), std::string::npos) << screen;
     EXPECT_EQ(ReadFileBytes(main_path), real_main);
     // The message box stands over the dialog.
@@ -343,18 +345,20 @@ TEST_F(LauncherTestRunTest, SaveConfigOrReportNamesTheFileThatCouldNotBeWritten)
     EXPECT_TRUE(SaveConfigOrReport());
     EXPECT_EQ(TS_GetActiveWindow(), dialog);
 
-    fs::remove(main_path);
-    fs::create_directory(main_path);
+    fs::remove(PathFromUtf8(main_path));
+    fs::create_directory(PathFromUtf8(main_path));
     mouse_acceleration = 2.5f;
     EXPECT_FALSE(SaveConfigOrReport());
     TS_DrawDesktop();
     const std::string screen = TsScreenText();
     EXPECT_NE(screen.find("Could not save"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(main_path), std::string::npos) << screen;
+    // The path's end; letters outside the screen's code page are drawn otherwise.
+    EXPECT_NE(screen.find(std::string(PL_DIR_SEPARATOR_STR) + "default.cfg"), std::string::npos)
+        << screen;
     EXPECT_NE(screen.find("Not a regular file."), std::string::npos) << screen;
     // The other file is still written.
     EXPECT_EQ(ReadTextFile(extra_path), "mouse_acceleration            2.500000\n");
-    EXPECT_TRUE(fs::is_directory(main_path));
+    EXPECT_TRUE(fs::is_directory(PathFromUtf8(main_path)));
 }
 
 TEST_F(LauncherTestRunTest, CopiesAreDeletedWhenTheGameCannotStart) {
