@@ -403,6 +403,8 @@ class JoinGameLaunchTest : public ::testing::Test {
             args.Set({"quillaven-setup", "-config", config.File("main.cfg"), "-extraconfig",
                       config.File("extra.cfg"), "-nogui"});
             ApplyGame(&Family(family));
+            // The paths the launch saves to are decided at start-up.
+            M_LoadConfigFiles();
             TsScreenGuard screen;
             OpenJoinGameDialog();
             player_class = 1;

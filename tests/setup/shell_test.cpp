@@ -466,7 +466,7 @@ TEST_F(ShellStartupTest, LaunchThatCannotSaveSaysWhyAndStartsNoGame) {
     const std::string record_path = records.File("run");
     ScopedEnv temp_env("TEMP", temp.path().c_str());
     ScopedEnv record_env(FAKE_GAME_RECORD_ENV, record_path.c_str());
-    std::vector<SetupStep> steps = {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN};
+    std::vector<SetupStep> steps = {"Save parameters and launch VORN"};
     steps.insert(steps.end(), print_close_and_quit_without_saving.begin(),
                  print_close_and_quit_without_saving.end());
     ChildResult result = ::RunSetupInChild(Args(), steps);
