@@ -866,6 +866,18 @@ ChildResult RunUnprivileged(const TempDir &dir, const std::function<void()> &bod
     });
 }
 
+// Loads both files, sets `*variable` to 9 and saves, as an unprivileged user; every file not
+// saved is reported on standard error as "path: reason".
+ChildResult LoadChangeAndSaveUnprivileged(const TempDir &dir, int *variable) {
+    return RunUnprivileged(dir, [&] {
+        M_LoadConfigFiles();
+        *variable = 9;
+        for (const ConfigSaveFailure &failure : M_SaveConfigFiles().failures) {
+            fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
+        }
+    });
+}
+
 TEST_F(ConfigFileTest, SaveLeavesFilesTheUserMayNotWriteOrCouldNotRead) {
     int sensitivity = 0;
     M_BindConfigInt("mouse_sensitivity", &sensitivity);
@@ -887,14 +899,7 @@ TEST_F(ConfigFileTest, SaveLeavesFilesTheUserMayNotWriteOrCouldNotRead) {
         const std::string main_path = dir.Write("main.cfg", old_main);
         fs::permissions(main_path, c.mode);
         M_SetConfigFileNames(main_path.c_str(), dir.File("extra.cfg").c_str());
-        ChildResult result = RunUnprivileged(dir, [&] {
-            M_LoadConfigFiles();
-            sensitivity = 9;
-            ConfigSaveResult saved = M_SaveConfigFiles();
-            for (const ConfigSaveFailure &failure : saved.failures) {
-                fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
-            }
-        });
+        ChildResult result = LoadChangeAndSaveUnprivileged(dir, &sensitivity);
         EXPECT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(result.err, main_path + ": " + c.reason + "\n");
         fs::permissions(main_path, fs::perms::owner_read | fs::perms::owner_write);
@@ -913,14 +918,7 @@ TEST_F(ConfigFileTest, SaveWritesInPlaceWhereNothingCanBeCreatedBesideTheFile) {
     const std::string main_path = dir.Write("main.cfg", "mouse_sensitivity 5\n# and a long tail\n");
     M_SetConfigFileNames(main_path.c_str(), dir.File("extra.cfg").c_str());
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    ChildResult result = RunUnprivileged(dir, [&] {
-        M_LoadConfigFiles();
-        sensitivity = 9;
-        ConfigSaveResult saved = M_SaveConfigFiles();
-        for (const ConfigSaveFailure &failure : saved.failures) {
-            fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
-        }
-    });
+    ChildResult result = LoadChangeAndSaveUnprivileged(dir, &sensitivity);
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     // The main file is written over; the missing extra file cannot be created.

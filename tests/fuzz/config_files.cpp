@@ -13,15 +13,6 @@
 
 namespace {
 
-void WriteFile(const std::string &path, const std::string &bytes) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        abort();
-    }
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 std::string ReadFile(const std::string &path) {
     std::string bytes;
     if (FILE *file = fopen(path.c_str(), "rb")) {
@@ -77,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string &dir = FuzzScratchDirectory();
     const std::string main_path = dir + "/main.cfg";
     const std::string extra_path = dir + "/extra.cfg";
-    WriteFile(main_path, main_bytes);
-    WriteFile(extra_path, extra_bytes);
+    FuzzWriteFile(main_path, main_bytes);
+    FuzzWriteFile(extra_path, extra_bytes);
 
     try {
         BindFamily(data[0] % GAME_FAMILY_COUNT);

@@ -57,6 +57,16 @@ inline void FuzzHeadlessSdl() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// Writes `bytes` exactly as the file at `path`.
+inline void FuzzWriteFile(const std::string &path, const std::string &bytes) {
+    FILE *file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        abort();
+    }
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
 // A property that does not hold is a finding: report it and abort, so the fuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \

@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kMaxFiles = 6;
 
-void WriteFile(const std::string &path, const std::string &bytes) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        abort();
-    }
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -69,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     for (size_t i = 0; i < parts.size(); ++i) {
-        WriteFile(std::to_string(i), parts[i]);
+        FuzzWriteFile(std::to_string(i), parts[i]);
     }
 
     std::vector<char *> argv;

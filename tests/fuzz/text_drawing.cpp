@@ -1,6 +1,7 @@
 // The UTF-8 helpers and every drawing primitive, fed fuzzed text, positions, sizes, colours and
 // clip areas. Properties: decoding an encoded character gives it back; lengths and skips agree
 // with decoding; drawing never writes outside the cell buffer (the sanitizers watch it).
+#include "tests/fuzz/fuzz_screen.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "textscreen/textscreen.h"
 
@@ -35,11 +36,7 @@ void CheckUtf8(const std::string &text) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzHeadlessSdl();
-    if (!TS_InitScreen()) {
-        abort();
-    }
-    return 0;
+    return FuzzOpenScreen();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

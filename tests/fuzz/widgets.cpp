@@ -2,6 +2,7 @@
 // characters and mouse clicks, drawn after every step; windows opened by the controls (dropdown
 // lists, message boxes) take the keys like any other. Whatever the input, the desktop is left
 // empty again.
+#include "tests/fuzz/fuzz_screen.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "textscreen/textscreen.h"
 
@@ -45,11 +46,7 @@ int Key(FuzzInput &input) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzHeadlessSdl();
-    if (!TS_InitScreen()) {
-        abort();
-    }
-    return 0;
+    return FuzzOpenScreen();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
