@@ -1,9 +1,19 @@
 #include "setup/gamepad.h"
 
-#include "config/config.h"
-#include "foundation/misc.h"
+#include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "config/config.h"
+#include "config/controls.h"
+#include "foundation/misc.h"
+#include "setup/game_select.h"
+#include "setup/gamepad_axis.h"
+#include "setup/gamepad_button.h"
+#include "setup/launcher.h"
+#include "textscreen/textscreen.h"
 
 int use_joystick;
 char *joystick_guid;
@@ -50,4 +60,527 @@ void BindGamepadVariables() {
         M_FormatString(name, sizeof name, "joystick_physical_button%i", i);
         M_BindConfigInt(name, &joystick_physical_buttons[i]);
     }
+}
+
+namespace {
+
+constexpr const char *help_url = QV_HELP_BASE_URL "setup-gamepad";
+
+// joyb_speed of 20 or more is the keyboard dialog's "Always run" and stands for no button.
+constexpr int kAlwaysRunSpeed = 20;
+
+// Axis codes: see gamepad_axis.h. Button pairs are written with the second direction's button
+// in the second byte.
+constexpr int Buttons(int first, int second) {
+    return GAMEPAD_AXIS_BUTTONS + second * 256 + first;
+}
+constexpr int kHatHorizontal = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_HORIZONTAL;
+constexpr int kHatVertical = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_VERTICAL;
+
+// The order of the "joyb_" entries matters: they take the virtual buttons in this order.
+const ControllerSetting ps3_controller[] = {
+    {"joystick_x_axis", Buttons(7, 5)},
+    {"joystick_y_axis", Buttons(4, 6)},
+    {"joyb_fire", 15},
+    {"joyb_speed", 14},
+    {"joyb_use", 13},
+    {"joyb_jump", 12},
+    {"joyb_strafeleft", 8},
+    {"joyb_straferight", 9},
+    {"joyb_prevweapon", 10},
+    {"joyb_nextweapon", 11},
+    {"joyb_menu_activate", 3},
+    {nullptr, 0},
+};
+
+const ControllerSetting airflo_controller[] = {
+    {"joystick_x_axis", kHatHorizontal},
+    {"joystick_y_axis", kHatVertical},
+    {"joyb_fire", 2},
+    {"joyb_speed", 0},
+    {"joyb_jump", 3},
+    {"joyb_use", 1},
+    {"joyb_strafeleft", 6},
+    {"joyb_straferight", 7},
+    {"joyb_prevweapon", 4},
+    {"joyb_nextweapon", 5},
+    {"joyb_menu_activate", 9},
+    {nullptr, 0},
+};
+
+const ControllerSetting wii_controller[] = {
+    {"joystick_x_axis", Buttons(2, 3)},
+    {"joystick_y_axis", Buttons(1, 0)},
+    {"joyb_fire", 9},
+    {"joyb_speed", 10},
+    {"joyb_use", 5},
+    {"joyb_prevweapon", 7},
+    {"joyb_nextweapon", 6},
+    {"joyb_menu_activate", 9},
+    {nullptr, 0},
+};
+
+const ControllerSetting xbox360_controller[] = {
+    {"joystick_x_axis", kHatHorizontal},
+    {"joystick_y_axis", kHatVertical},
+    {"joystick_strafe_axis", 2},
+    {"joyb_fire", 2},
+    {"joyb_speed", 0},
+    {"joyb_jump", 3},
+    {"joyb_use", 1},
+    {"joyb_prevweapon", 4},
+    {"joyb_nextweapon", 5},
+    {"joyb_menu_activate", 9},
+    {nullptr, 0},
+};
+
+const ControllerSetting xbox360_controller_linux[] = {
+    {"joystick_x_axis", kHatHorizontal},
+    {"joystick_y_axis", kHatVertical},
+    {"joyb_fire", 2},
+    {"joyb_speed", 0},
+    {"joyb_jump", 3},
+    {"joyb_use", 1},
+    {"joyb_strafeleft", 4},
+    {"joyb_straferight", 5},
+    {"joyb_menu_activate", 7},
+    {"joyb_prevweapon", 6},
+    {nullptr, 0},
+};
+
+const ControllerSetting logitech_f310_controller[] = {
+    {"joystick_x_axis", kHatHorizontal},
+    {"joystick_y_axis", kHatVertical},
+    {"joyb_fire", 0},
+    {"joyb_speed", 1},
+    {"joyb_jump", 3},
+    {"joyb_use", 2},
+    {"joyb_strafeleft", 6},
+    {"joyb_straferight", 7},
+    {"joyb_prevweapon", 4},
+    {"joyb_nextweapon", 5},
+    {"joyb_menu_activate", 11},
+    {nullptr, 0},
+};
+
+const ControllerSetting vibration_joystick_controller[] = {
+    {"joystick_x_axis", 0}, {"joystick_y_axis", 1},    {"joyb_fire", 3},
+    {"joyb_speed", 2},      {"joyb_use", 1},           {"joyb_jump", 0},
+    {"joyb_strafeleft", 6}, {"joyb_straferight", 7},   {"joyb_prevweapon", 4},
+    {"joyb_nextweapon", 5}, {"joyb_menu_activate", 9}, {nullptr, 0},
+};
+
+const ControllerSetting two_axis_controller[] = {
+    {"joystick_x_axis", 0}, {"joystick_y_axis", 1},
+    {"joyb_use", 0},        {"joyb_speed", 1},
+    {"joyb_jump", 2},       {"joyb_fire", 3},
+    {"joyb_strafeleft", 4}, {"joyb_straferight", 5},
+    {"joyb_prevweapon", 6}, {"joyb_menu_activate", 7},
+    {nullptr, 0},
+};
+
+const ControllerSetting ps4_controller[] = {
+    {"joystick_x_axis", kHatHorizontal},
+    {"joystick_y_axis", kHatVertical},
+    {"joyb_fire", 0},
+    {"joyb_speed", 1},
+    {"joyb_use", 2},
+    {"joyb_jump", 3},
+    {"joyb_strafeleft", 6},
+    {"joyb_straferight", 7},
+    {"joyb_prevweapon", 4},
+    {"joyb_nextweapon", 5},
+    {"joyb_menu_activate", 12},
+    {nullptr, 0},
+};
+
+const ControllerSetting gameport_controller[] = {
+    {"joystick_x_axis", 0}, {"joystick_y_axis", 1}, {"joyb_fire", 0}, {"joyb_strafe", 1},
+    {"joyb_use", 3},        {"joyb_speed", 2},      {nullptr, 0},
+};
+
+const ControllerSetting nes30_pro_controller[] = {
+    {"joystick_x_axis", kHatHorizontal},
+    {"joystick_y_axis", kHatVertical},
+    {"joyb_fire", 4},
+    {"joyb_speed", 1},
+    {"joyb_jump", 2},
+    {"joyb_use", 0},
+    {"joyb_strafeleft", 8},
+    {"joyb_straferight", 9},
+    {"joyb_prevweapon", 6},
+    {"joyb_nextweapon", 7},
+    {"joyb_menu_activate", 11},
+    {nullptr, 0},
+};
+
+const ControllerSetting sfc30_controller[] = {
+    {"joystick_x_axis", 0},
+    {"joystick_y_axis", 1},
+    {"joyb_fire", 4},
+    {"joyb_speed", 1},
+    {"joyb_jump", 3},
+    {"joyb_use", 0},
+    {"joyb_strafeleft", 6},
+    {"joyb_straferight", 7},
+    {"joyb_menu_activate", 11},
+    {"joyb_toggle_automap", 10},
+    {nullptr, 0},
+};
+
+} // namespace
+
+const ControllerSetting controller_reset_settings[] = {
+    {"joystick_x_axis", -1},
+    {"joystick_x_invert", 0},
+    {"joystick_y_axis", -1},
+    {"joystick_y_invert", 0},
+    {"joystick_strafe_axis", -1},
+    {"joystick_strafe_invert", 0},
+    {"joyb_fire", -1},
+    {"joyb_use", -1},
+    {"joyb_strafe", -1},
+    {"joyb_speed", -1},
+    {"joyb_strafeleft", -1},
+    {"joyb_straferight", -1},
+    {"joyb_prevweapon", -1},
+    {"joyb_nextweapon", -1},
+    {"joyb_jump", -1},
+    {"joyb_menu_activate", -1},
+    {"joyb_toggle_automap", -1},
+    // joystick_physical_button10 keeps its value.
+    {"joystick_physical_button0", 0},
+    {"joystick_physical_button1", 1},
+    {"joystick_physical_button2", 2},
+    {"joystick_physical_button3", 3},
+    {"joystick_physical_button4", 4},
+    {"joystick_physical_button5", 5},
+    {"joystick_physical_button6", 6},
+    {"joystick_physical_button7", 7},
+    {"joystick_physical_button8", 8},
+    {"joystick_physical_button9", 9},
+    {nullptr, 0},
+};
+
+const KnownController known_controllers[KNOWN_CONTROLLER_COUNT] = {
+    {"PLAYSTATION(R)3 Controller", 4, 19, 0, ps3_controller},
+    {"AIRFLO             ", 4, 13, 1, airflo_controller},
+    {"Wiimote (*", 6, 26, 0, wii_controller},
+    {"Controller (XBOX 360 For Windows)", 5, 10, 1, xbox360_controller},
+    {"Controller (XBOX One For Windows)", 5, 10, 1, xbox360_controller},
+    {"Microsoft X-Box 360 pad", 6, 11, 1, xbox360_controller_linux},
+    {"Microsoft X-Box One pad", 6, 11, 1, xbox360_controller_linux},
+    {"Logitech Dual Action", 4, 12, 1, logitech_f310_controller},
+    {"USB Vibration Joystick", 4, 12, 1, vibration_joystick_controller},
+    {"USB,2-axis 8-button gamepad  ", 2, 8, 0, two_axis_controller},
+    {"Wireless Controller", 6, 14, 1, ps4_controller},
+    {"WiseGroup.,Ltd Gameport to USB Controller", 4, 8, 1, gameport_controller},
+    {"Gameport to USB Controller", 2, 8, 1, gameport_controller},
+    {"8Bitdo NES30 Pro", 4, 16, 1, nes30_pro_controller},
+    {"8Bitdo SFC30 GamePad*", 4, 16, 1, sfc30_controller},
+    {"8Bitdo SFC30 GamePad*", 6, 16, 1, sfc30_controller},
+    {"8Bitdo SNES30 GamePad*", 4, 16, 1, sfc30_controller},
+    {"SFC30 *", 4, 12, 1, sfc30_controller},
+};
+
+namespace {
+
+// One dialog at a time; the pointers are into its window and cleared when it closes.
+struct GamepadDialog {
+    TS_Window *window = nullptr;
+    TS_Button *controller_button = nullptr;
+    GamepadAxisInput *y_axis = nullptr; // forward/backward
+    GamepadAxisInput *x_axis = nullptr; // turn
+    GamepadAxisInput *strafe_axis = nullptr;
+    TS_Window *detection_window = nullptr;
+    // Every device, opened for the detection; a slot stays null when its device would not open.
+    SDL_Joystick **joysticks = nullptr;
+    int joystick_count = 0;
+    // Set while this dialog holds an initialisation of SDL's joystick subsystem.
+    bool joystick_initialized = false;
+    // The button pressed to choose the controller; it also confirms the calibration steps.
+    int calibrate_button = -1;
+};
+
+GamepadDialog dialog;
+
+void InitJoystickSubsystem() {
+    if (!dialog.joystick_initialized && SDL_Init(SDL_INIT_JOYSTICK) >= 0) {
+        dialog.joystick_initialized = true;
+    }
+}
+
+void QuitJoystickSubsystem() {
+    if (dialog.joystick_initialized) {
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        dialog.joystick_initialized = false;
+    }
+}
+
+bool DeviceHasGuid(int index, const SDL_JoystickGUID &guid) {
+    if (index < 0 || index >= SDL_NumJoysticks()) {
+        return false;
+    }
+    const SDL_JoystickGUID device_guid = SDL_JoystickGetDeviceGUID(index);
+    return memcmp(device_guid.data, guid.data, sizeof guid.data) == 0;
+}
+
+SDL_JoystickGUID ConfiguredGuid() {
+    return SDL_JoystickGetGUIDFromString(joystick_guid != nullptr ? joystick_guid : "");
+}
+
+// Devices are numbered anew whenever they are plugged in, so the saved index may now name
+// another device; the GUID says which one was meant.
+void ResolveJoystickIndex() {
+    const SDL_JoystickGUID guid = ConfiguredGuid();
+    if (DeviceHasGuid(joystick_index, guid)) {
+        return;
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (DeviceHasGuid(i, guid)) {
+            joystick_index = i;
+            return;
+        }
+    }
+}
+
+// Needs the joystick subsystem for the device's name.
+void UpdateControllerLabel() {
+    if (dialog.controller_button == nullptr) {
+        return;
+    }
+    const char *label;
+    if (!use_joystick || joystick_guid == nullptr || joystick_guid[0] == '\0') {
+        label = "None set";
+    } else if (DeviceHasGuid(joystick_index, ConfiguredGuid())) {
+        label = SDL_JoystickNameForIndex(joystick_index);
+        if (label == nullptr) {
+            label = "";
+        }
+    } else {
+        label = "Not found (device disconnected?)";
+    }
+    TS_SetButtonLabel(dialog.controller_button, label);
+}
+
+void CalibrateTurnAxis() {
+    if (dialog.x_axis != nullptr) {
+        StartAxisCalibration(dialog.x_axis, dialog.calibrate_button, nullptr);
+    }
+}
+
+int DetectControllerEvent(SDL_Event *event, void *) {
+    if (event->type != SDL_JOYBUTTONDOWN) {
+        return 0;
+    }
+    int index = -1;
+    for (int i = 0; i < dialog.joystick_count; ++i) {
+        if (dialog.joysticks[i] != nullptr &&
+            SDL_JoystickInstanceID(dialog.joysticks[i]) == event->jbutton.which) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        return 0;
+    }
+
+    char *guid = static_cast<char *>(calloc(33, 1));
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(dialog.joysticks[index]), guid, 33);
+    free(joystick_guid);
+    joystick_guid = guid;
+    joystick_index = index;
+    use_joystick = 1;
+    dialog.calibrate_button = event->jbutton.button;
+
+    if (const KnownController *known = FindKnownController(index)) {
+        ApplyControllerSettings(controller_reset_settings);
+        ApplyControllerSettings(known->settings);
+        TS_CloseWindow(dialog.detection_window);
+    } else {
+        // Unknown devices are set up by hand: forward/backward first, then the turn axis.
+        TS_CloseWindow(dialog.detection_window);
+        StartAxisCalibration(dialog.y_axis, dialog.calibrate_button, CalibrateTurnAxis);
+    }
+    return 1;
+}
+
+void EndControllerDetection(TS_Widget *, void *) {
+    TS_SetEventCallback(nullptr, nullptr);
+    UpdateControllerLabel();
+    for (int i = 0; i < dialog.joystick_count; ++i) {
+        if (dialog.joysticks[i] != nullptr) {
+            SDL_JoystickClose(dialog.joysticks[i]);
+        }
+    }
+    SDL_JoystickEventState(SDL_IGNORE);
+    free(dialog.joysticks);
+    dialog.joysticks = nullptr;
+    dialog.joystick_count = 0;
+    dialog.detection_window = nullptr;
+    QuitJoystickSubsystem();
+}
+
+void StartControllerDetection(TS_Widget *, void *) {
+    InitJoystickSubsystem();
+
+    const int count = SDL_NumJoysticks() > 0 ? SDL_NumJoysticks() : 0;
+    dialog.joysticks = static_cast<SDL_Joystick **>(calloc(count + 1, sizeof(SDL_Joystick *)));
+    dialog.joystick_count = count;
+    int opened = 0;
+    for (int i = 0; i < count; ++i) {
+        dialog.joysticks[i] = SDL_JoystickOpen(i);
+        if (dialog.joysticks[i] != nullptr) {
+            ++opened;
+        }
+    }
+
+    if (opened == 0) {
+        free(dialog.joysticks);
+        dialog.joysticks = nullptr;
+        dialog.joystick_count = 0;
+        TS_MessageBox(nullptr, "No gamepads or joysticks could be found.\n\n"
+                               "Try configuring your controller from within\n"
+                               "your OS first. Maybe you need to install\n"
+                               "some drivers or otherwise configure it.");
+        use_joystick = 0;
+        joystick_index = -1;
+        UpdateControllerLabel();
+        // Nothing needs the subsystem until the next detection.
+        QuitJoystickSubsystem();
+        return;
+    }
+
+    SDL_JoystickEventState(SDL_ENABLE);
+    dialog.detection_window = TS_NewWindow("Gamepad/Joystick calibration");
+    TS_AddWidgets(dialog.detection_window, TS_NewStrut(0, 1),
+                  TS_NewLabel("Center the D-pad or joystick,\nand press a button."),
+                  TS_NewStrut(0, 1), nullptr);
+    TS_SetWindowAction(dialog.detection_window, TS_ACTION_LEFT, nullptr);
+    TS_SetWindowAction(dialog.detection_window, TS_ACTION_CENTER,
+                       TS_NewWindowAbortAction(dialog.detection_window));
+    TS_SetWindowAction(dialog.detection_window, TS_ACTION_RIGHT, nullptr);
+
+    TS_SetEventCallback(DetectControllerEvent, nullptr);
+    TS_SignalConnect(TS_WIDGET(dialog.detection_window), "closed", EndControllerDetection, nullptr);
+
+    // Until a button is pressed the old choice is void, so aborting leaves none chosen.
+    use_joystick = 0;
+    joystick_index = -1;
+}
+
+void AddGamepadButtonRow(TS_Window *window, const char *label, int *var) {
+    TS_AddWidgets(window, TS_NewLabel(label), NewGamepadButtonInput(var), TS_CELL_EMPTY, nullptr);
+}
+
+void AddAxisRow(TS_Window *window, const char *label, GamepadAxisInput *axis) {
+    TS_AddWidgets(window, TS_NewLabel(label), axis, TS_CELL_SPAN_RIGHT, TS_CELL_SPAN_RIGHT,
+                  TS_CELL_EMPTY, TS_CELL_EMPTY, nullptr);
+}
+
+bool HasJump() {
+    return selected_mission == MISSION_RUNAK || selected_mission == MISSION_TOLVAR;
+}
+
+void GamepadDialogClosed(TS_Widget *, void *) {
+    dialog.window = nullptr;
+    dialog.controller_button = nullptr;
+    dialog.y_axis = nullptr;
+    dialog.x_axis = nullptr;
+    dialog.strafe_axis = nullptr;
+}
+
+} // namespace
+
+const KnownController *FindKnownController(int index) {
+    SDL_Joystick *joystick = dialog.joysticks[index];
+    const char *name = SDL_JoystickName(joystick);
+    if (name == nullptr) {
+        name = "";
+    }
+    const int axes = SDL_JoystickNumAxes(joystick);
+    const int buttons = SDL_JoystickNumButtons(joystick);
+    const int hats = SDL_JoystickNumHats(joystick);
+
+    for (const KnownController &known : known_controllers) {
+        bool name_matches;
+        if (M_HasSuffix(known.name, "*")) {
+            name_matches = strncmp(name, known.name, strlen(known.name) - 1) == 0;
+        } else {
+            name_matches = strcmp(name, known.name) == 0;
+        }
+        if (name_matches && known.axes == axes && known.buttons == buttons && known.hats == hats) {
+            return &known;
+        }
+    }
+
+    printf("Unknown joystick '%s' with %i axes, %i buttons, %i hats\n", name, axes, buttons, hats);
+    printf("Please consider sending in details about your gamepad!\n");
+    return nullptr;
+}
+
+void ApplyControllerSettings(const ControllerSetting *settings) {
+    int virtual_button = 0;
+    for (const ControllerSetting *setting = settings; setting->name != nullptr; ++setting) {
+        if (strcmp(setting->name, "joyb_speed") == 0 && joyb_speed >= kAlwaysRunSpeed) {
+            continue;
+        }
+        char value[16];
+        if (M_HasPrefix(setting->name, "joyb_") && setting->value >= 0) {
+            joystick_physical_buttons[virtual_button] = setting->value;
+            M_FormatString(value, sizeof value, "%i", virtual_button);
+            // The virtual button is used up even where the family does not bind the entry.
+            ++virtual_button;
+        } else {
+            M_FormatString(value, sizeof value, "%i", setting->value);
+        }
+        M_SetConfigValue(setting->name, value);
+    }
+}
+
+void OpenGamepadDialog() {
+    TS_Window *window = TS_NewWindow("Gamepad/Joystick configuration");
+    TS_SetTableColumns(&window->table, 6);
+    TS_SetColumnWidths(window, 18, 10, 1, 15, 10, 0);
+    TS_SetWindowHelpURL(window, help_url);
+    dialog.window = window;
+
+    dialog.y_axis = NewGamepadAxisInput(&joystick_y_axis, &joystick_y_invert, 1);
+    dialog.x_axis = NewGamepadAxisInput(&joystick_x_axis, &joystick_x_invert, 0);
+    dialog.strafe_axis = NewGamepadAxisInput(&joystick_strafe_axis, &joystick_strafe_invert, 0);
+    dialog.controller_button = TS_NewButton("");
+
+    TS_AddWidgets(window, TS_NewLabel("Controller"), dialog.controller_button, TS_CELL_ROW_END,
+                  TS_NewSeparator("Axes"), nullptr);
+    AddAxisRow(window, "Forward/backward", dialog.y_axis);
+    AddAxisRow(window, "Turn left/right", dialog.x_axis);
+    AddAxisRow(window, "Strafe left/right", dialog.strafe_axis);
+    TS_AddToTable(window, TS_NewSeparator("Buttons"));
+
+    AddGamepadButtonRow(window, "Fire/Attack", &joyb_fire);
+    AddGamepadButtonRow(window, "Strafe Left", &joyb_strafeleft);
+    AddGamepadButtonRow(window, "Use", &joyb_use);
+    AddGamepadButtonRow(window, "Strafe Right", &joyb_straferight);
+    AddGamepadButtonRow(window, "Previous weapon", &joyb_prevweapon);
+    AddGamepadButtonRow(window, "Strafe", &joyb_strafe);
+    AddGamepadButtonRow(window, "Next weapon", &joyb_nextweapon);
+    // "Always run" turns speed on for good; there is no button to hold then.
+    if (joyb_speed < kAlwaysRunSpeed) {
+        AddGamepadButtonRow(window, "Speed", &joyb_speed);
+    }
+    if (HasJump()) {
+        AddGamepadButtonRow(window, "Jump", &joyb_jump);
+    }
+    AddGamepadButtonRow(window, "Activate menu", &joyb_menu_activate);
+    AddGamepadButtonRow(window, "Toggle Automap", &joyb_toggle_automap);
+
+    TS_SignalConnect(TS_WIDGET(dialog.controller_button), "pressed", StartControllerDetection,
+                     nullptr);
+    TS_SignalConnect(TS_WIDGET(window), "closed", GamepadDialogClosed, nullptr);
+    TS_SetWindowAction(window, TS_ACTION_CENTER, NewTestAction());
+
+    InitJoystickSubsystem();
+    ResolveJoystickIndex();
+    UpdateControllerLabel();
+    QuitJoystickSubsystem();
 }

@@ -1,4 +1,6 @@
-// The gamepad settings that are not button bindings (those live in config/controls.h).
+// The gamepad dialog: the controller choice by a button press on the pad, the table of known
+// controllers that sets a pad up at once, the axis and button controls, and the gamepad entries
+// of the configuration files. The "joyb_" button bindings live in config/controls.h.
 #pragma once
 
 extern int use_joystick;
@@ -11,7 +13,42 @@ inline constexpr int NUM_VIRTUAL_BUTTONS = 11;
 // Entry N is the physical button behind virtual button N ("joystick_physical_buttonN").
 extern int joystick_physical_buttons[NUM_VIRTUAL_BUTTONS];
 
+// One configuration entry and the value a known controller gives it. A list of them ends with an
+// entry without a name.
+struct ControllerSetting {
+    const char *name;
+    int value;
+};
+
+// A device the setup knows: its name (a name ending in "*" matches every device name that starts
+// with the text before it), its exact numbers of axes, buttons and hats, and its settings.
+struct KnownController {
+    const char *name;
+    int axes;
+    int buttons;
+    int hats;
+    const ControllerSetting *settings;
+};
+
+inline constexpr int KNOWN_CONTROLLER_COUNT = 18;
+// Searched in order; the first row that matches wins.
+extern const KnownController known_controllers[KNOWN_CONTROLLER_COUNT];
+// Applied before every known controller's own list: no axes, no buttons, identity map.
+extern const ControllerSetting controller_reset_settings[];
+
 void BindGamepadVariables();
+
+// The main menu's "Configure Gamepad/Joystick".
+void OpenGamepadDialog();
+
+// The known controller that device `index` of the open detection window is, or null (after
+// printing the device's details to standard output). Only while the detection window is open.
+const KnownController *FindKnownController(int index);
+
+// Stores the settings in order through their configuration entries. Button bindings take the
+// virtual buttons 0, 1, 2 ... in list order, with the physical map pointing back at the listed
+// buttons; joyb_speed is left alone while it holds "Always run".
+void ApplyControllerSettings(const ControllerSetting *settings);
 
 // Puts the gamepad variables back to their program-start defaults. For a fresh start (tests).
 void ResetGamepadVariables();

@@ -6,6 +6,7 @@
 #include "setup/compatibility.h"
 #include "setup/display.h"
 #include "setup/game_select.h"
+#include "setup/gamepad.h"
 #include "setup/icon.h"
 #include "setup/join_game.h"
 #include "setup/keyboard.h"
@@ -160,6 +161,8 @@ void OpenMainMenu() {
         TS_NewButtonWithCallback("Configure Sound", RunAction<OpenSoundDialog>, nullptr),
         TS_NewButtonWithCallback("Configure Keyboard", RunAction<OpenKeyboardDialog>, nullptr),
         TS_NewButtonWithCallback("Configure Mouse", RunAction<OpenMouseDialog>, nullptr),
+        TS_NewButtonWithCallback("Configure Gamepad/Joystick", RunAction<OpenGamepadDialog>,
+                                 nullptr),
         TS_NewButtonWithCallback("Compatibility", RunAction<OpenCompatibilityDialog>, nullptr),
         TS_NewButtonWithCallback(LaunchLabel(), RunAction<SaveAndLaunch>, nullptr),
         TS_NewStrut(0, 1),

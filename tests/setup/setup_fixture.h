@@ -195,11 +195,13 @@ inline std::optional<Cell> CellOf(const std::string &text, bool right_of = false
     return cell;
 }
 
-// One step of a scripted setup run: a key press, or a click on the first place on screen that
-// shows a text (or on the control of the row it labels).
+// One step of a scripted setup run: a key press, a click on the first place on screen that
+// shows a text (or on the control of the row it labels), or an action of the test's own (which
+// must queue an event, such as a controller's button press, or the loop waits for ever).
 struct SetupStep {
     SetupStep(SDL_Scancode key) : key(key) {}
     SetupStep(const char *click) : click(click) {}
+    SetupStep(void (*action)()) : action(action) {}
     // A step that presses nothing: it writes the screen as it is to standard output.
     static SetupStep PrintScreen() {
         SetupStep step(SDL_SCANCODE_UNKNOWN);
@@ -210,6 +212,7 @@ struct SetupStep {
     const char *click = nullptr;
     bool control = false;
     Uint8 button = SDL_BUTTON_LEFT;
+    void (*action)() = nullptr;
     bool print_screen = false;
 };
 
@@ -262,7 +265,9 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                     return;
                 }
                 const SetupStep step = pending.front();
-                if (step.click == nullptr) {
+                if (step.action != nullptr) {
+                    step.action();
+                } else if (step.click == nullptr) {
                     TsPushScancode(step.key);
                 } else if (std::optional<Cell> at = CellOf(step.click, step.control)) {
                     TsClickCell(at->x, at->y, step.button);

@@ -160,8 +160,9 @@ TEST_F(ShellTest, MainMenuHoldsTheButtonsAndTheFamilysLaunchLabel) {
         EXPECT_EQ(FindRow("Configure Sound"), display + 1) << ScreenDump();
         EXPECT_EQ(FindRow("Configure Keyboard"), display + 2) << ScreenDump();
         EXPECT_EQ(FindRow("Configure Mouse"), display + 3) << ScreenDump();
+        EXPECT_EQ(FindRow("Configure Gamepad/Joystick"), display + 4) << ScreenDump();
         const int compatibility = FindRow("Compatibility");
-        EXPECT_GT(compatibility, display + 3) << ScreenDump();
+        EXPECT_EQ(compatibility, display + 5) << ScreenDump();
         EXPECT_EQ(FindRow(c.launch), compatibility + 1) << ScreenDump();
         EXPECT_EQ(FindRow("Start a Network Game"), compatibility + 3) << ScreenDump();
         EXPECT_EQ(FindRow("Join a Network Game"), compatibility + 4) << ScreenDump();

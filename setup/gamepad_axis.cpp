@@ -1,0 +1,313 @@
+#include "setup/gamepad_axis.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/misc.h"
+#include "setup/gamepad.h"
+#include "textscreen/textscreen.h"
+
+struct GamepadAxisInput {
+    TS_Widget widget;
+    int *axis;
+    int *invert;
+    int direction;
+    // While a calibration runs: its window, prompt and joystick, and one flag per axis of the
+    // joystick that was off centre when the calibration started.
+    TS_Window *window;
+    TS_Label *prompt;
+    SDL_Joystick *joystick;
+    int *uncentered;
+    int uncentered_count;
+    int stage;
+    int calibrate_button;
+    void (*continuation)();
+};
+static_assert(offsetof(GamepadAxisInput, widget) == 0);
+
+namespace {
+
+// Units of SDL_JoystickGetAxis (-32768 to 32767).
+constexpr int kUncenteredThreshold = 6553;
+constexpr int kPushedThreshold = 8192;
+
+enum Stage {
+    STAGE_CENTER = 0,       // waiting for the first press, which picks the calibration button
+    STAGE_FIRST_DIRECTION,  // up or left
+    STAGE_SECOND_DIRECTION, // down or right, for a button pair only
+};
+
+GamepadAxisInput *AsAxisInput(TS_Widget *widget) {
+    return reinterpret_cast<GamepadAxisInput *>(widget);
+}
+
+void AxisInputSizeCalc(TS_Widget *widget) {
+    widget->width = 20;
+    widget->height = 1;
+}
+
+void AxisInputDraw(TS_Widget *widget) {
+    const int code = *AsAxisInput(widget)->axis;
+    char text[21];
+    if (code < 0) {
+        M_FormatString(text, sizeof text, "(none)");
+    } else if ((code & GAMEPAD_AXIS_BUTTONS) != 0) {
+        M_FormatString(text, sizeof text, "BUTTONS #%i+#%i", code & 0xff, (code >> 8) & 0xff);
+    } else if ((code & GAMEPAD_AXIS_HAT) != 0) {
+        M_FormatString(text, sizeof text, "HAT #%i (%s)", code & 0xff,
+                       ((code >> 8) & 0xff) == 1 ? "horizontal" : "vertical");
+    } else {
+        M_FormatString(text, sizeof text, "AXIS #%i", code);
+    }
+    TS_SetWidgetBG(widget);
+    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
+    TS_DrawPaddedText(text, widget->width);
+}
+
+int AxisInputKeyPress(TS_Widget *widget, int key) {
+    GamepadAxisInput *control = AsAxisInput(widget);
+    if (key == KEY_ENTER) {
+        StartAxisCalibration(control, -1, nullptr);
+        return 1;
+    }
+    if (key == KEY_BACKSP || key == KEY_DEL) {
+        // The table still moves on with the key, as for the other binding controls.
+        *control->axis = -1;
+    }
+    return 0;
+}
+
+void AxisInputDestroy(TS_Widget *) {}
+
+void AxisInputMousePress(TS_Widget *widget, int, int, int button) {
+    if (button == KEY_MOUSE_LEFT) {
+        StartAxisCalibration(AsAxisInput(widget), -1, nullptr);
+    }
+}
+
+const TS_WidgetClass axis_input_class = {
+    .selectable = TS_AlwaysSelectable,
+    .size_calc = AxisInputSizeCalc,
+    .draw = AxisInputDraw,
+    .key_press = AxisInputKeyPress,
+    .destroy = AxisInputDestroy,
+    .mouse_press = AxisInputMousePress,
+    .layout = nullptr,
+    .focus_change = nullptr,
+};
+
+void SetCalibrationPrompt(GamepadAxisInput *control) {
+    const bool vertical = control->direction == 1;
+    const char *text = "";
+    switch (control->stage) {
+    case STAGE_CENTER:
+        text = "Center the D-pad or joystick,\nand press a button.";
+        break;
+    case STAGE_FIRST_DIRECTION:
+        text = vertical ? "Push the D-pad or joystick up,\nand press the button."
+                        : "Push the D-pad or joystick to the\nleft, and press the button.";
+        break;
+    case STAGE_SECOND_DIRECTION:
+        text = vertical ? "Push the D-pad or joystick down,\nand press the button."
+                        : "Push the D-pad or joystick to the\nright, and press the button.";
+        break;
+    }
+    TS_SetLabel(control->prompt, text);
+}
+
+// A stick that rests off centre (a throttle, a worn pad) would otherwise win every comparison.
+void FindUncenteredAxes(GamepadAxisInput *control) {
+    free(control->uncentered);
+    control->uncentered_count = SDL_JoystickNumAxes(control->joystick);
+    if (control->uncentered_count < 0) {
+        control->uncentered_count = 0;
+    }
+    control->uncentered =
+        static_cast<int *>(calloc(static_cast<size_t>(control->uncentered_count) + 1, sizeof(int)));
+    for (int i = 0; i < control->uncentered_count; ++i) {
+        const int value = SDL_JoystickGetAxis(control->joystick, i);
+        if (abs(value) > kUncenteredThreshold) {
+            control->uncentered[i] = 1;
+            printf("Ignoring uncentered joystick axis #%i: %i\n", i, value);
+        }
+    }
+}
+
+// The lowest held button other than the calibration button, or -1.
+int FindPressedButton(GamepadAxisInput *control) {
+    const int count = SDL_JoystickNumButtons(control->joystick);
+    for (int i = 0; i < count; ++i) {
+        if (i != control->calibrate_button && SDL_JoystickGetButton(control->joystick, i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The analogue axis pushed furthest, if beyond the threshold: stores it and returns true.
+bool CalibrateAnalogueAxis(GamepadAxisInput *control) {
+    int best_axis = -1;
+    int best_value = 0;
+    const int count = SDL_JoystickNumAxes(control->joystick);
+    for (int i = 0; i < count && i < control->uncentered_count; ++i) {
+        if (control->uncentered[i]) {
+            continue;
+        }
+        const int value = SDL_JoystickGetAxis(control->joystick, i);
+        if (best_axis < 0 || abs(value) > abs(best_value)) {
+            best_axis = i;
+            best_value = value;
+        }
+    }
+    if (best_axis < 0 || abs(best_value) <= kPushedThreshold) {
+        return false;
+    }
+    *control->axis = best_axis;
+    *control->invert = best_value > 0 ? 1 : 0;
+    return true;
+}
+
+// A hat pushed straight in one of the four directions, whichever the prompt asked for.
+bool CalibrateHat(GamepadAxisInput *control) {
+    const int count = SDL_JoystickNumHats(control->joystick);
+    for (int hat = 0; hat < count; ++hat) {
+        int axis = -1;
+        int invert = 0;
+        switch (SDL_JoystickGetHat(control->joystick, hat)) {
+        case SDL_HAT_UP:
+            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_VERTICAL + hat;
+            break;
+        case SDL_HAT_DOWN:
+            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_VERTICAL + hat;
+            invert = 1;
+            break;
+        case SDL_HAT_LEFT:
+            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_HORIZONTAL + hat;
+            break;
+        case SDL_HAT_RIGHT:
+            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_HORIZONTAL + hat;
+            invert = 1;
+            break;
+        default:
+            continue;
+        }
+        *control->axis = axis;
+        *control->invert = invert;
+        return true;
+    }
+    return false;
+}
+
+int CalibrationEvent(SDL_Event *event, void *user_data) {
+    auto *control = static_cast<GamepadAxisInput *>(user_data);
+    if (event->type != SDL_JOYBUTTONDOWN) {
+        return 0;
+    }
+
+    int next_stage;
+    if (control->stage == STAGE_CENTER) {
+        // Whatever device sent it, the first press names the button that confirms each step.
+        control->calibrate_button = event->jbutton.button;
+        FindUncenteredAxes(control);
+        next_stage = STAGE_FIRST_DIRECTION;
+    } else {
+        if (event->jbutton.which != SDL_JoystickInstanceID(control->joystick) ||
+            event->jbutton.button != control->calibrate_button) {
+            return 0;
+        }
+        if (control->stage == STAGE_SECOND_DIRECTION) {
+            const int button = FindPressedButton(control);
+            if (button < 0) {
+                return 0;
+            }
+            *control->axis |= GAMEPAD_AXIS_BUTTONS | (button << 8);
+            next_stage = STAGE_CENTER;
+        } else if (CalibrateAnalogueAxis(control)) {
+            next_stage = STAGE_CENTER;
+        } else if (const int button = FindPressedButton(control); button >= 0) {
+            *control->axis = GAMEPAD_AXIS_BUTTONS + button;
+            *control->invert = 0;
+            next_stage = STAGE_SECOND_DIRECTION;
+        } else if (CalibrateHat(control)) {
+            next_stage = STAGE_CENTER;
+        } else {
+            return 0;
+        }
+    }
+
+    control->stage = next_stage;
+    SetCalibrationPrompt(control);
+    if (next_stage == STAGE_CENTER) {
+        void (*continuation)() = control->continuation;
+        TS_CloseWindow(control->window);
+        if (continuation != nullptr) {
+            continuation();
+        }
+    }
+    return 1;
+}
+
+// The window's "closed", whether the calibration finished or was aborted.
+void EndAxisCalibration(TS_Widget *, void *user_data) {
+    auto *control = static_cast<GamepadAxisInput *>(user_data);
+    free(control->uncentered);
+    control->uncentered = nullptr;
+    control->uncentered_count = 0;
+    SDL_JoystickClose(control->joystick);
+    control->joystick = nullptr;
+    control->window = nullptr;
+    control->prompt = nullptr;
+    control->stage = STAGE_CENTER;
+    SDL_JoystickEventState(SDL_IGNORE);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    TS_SetEventCallback(nullptr, nullptr);
+}
+
+} // namespace
+
+GamepadAxisInput *NewGamepadAxisInput(int *axis, int *invert, int direction) {
+    auto *control = TS_AllocWidget<GamepadAxisInput>();
+    TS_InitWidget(&control->widget, &axis_input_class);
+    control->axis = axis;
+    control->invert = invert;
+    control->direction = direction;
+    control->stage = STAGE_CENTER;
+    return control;
+}
+
+void StartAxisCalibration(GamepadAxisInput *control, int button, void (*continuation)()) {
+    if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
+        return;
+    }
+    control->joystick = SDL_JoystickOpen(joystick_index);
+    if (control->joystick == nullptr) {
+        // Give back the subsystem taken above: nothing holds it while no calibration runs.
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        TS_MessageBox(nullptr, "Please configure a controller first!");
+        return;
+    }
+    SDL_JoystickEventState(SDL_ENABLE);
+
+    control->window = TS_NewWindow("Gamepad/Joystick calibration");
+    control->prompt = TS_NewLabel("");
+    TS_AddWidgets(control->window, TS_NewStrut(0, 1), control->prompt, TS_NewStrut(0, 1), nullptr);
+    TS_SetWindowAction(control->window, TS_ACTION_LEFT, nullptr);
+    TS_SetWindowAction(control->window, TS_ACTION_CENTER, TS_NewWindowAbortAction(control->window));
+    TS_SetWindowAction(control->window, TS_ACTION_RIGHT, nullptr);
+
+    if (button >= 0) {
+        control->stage = STAGE_FIRST_DIRECTION;
+        control->calibrate_button = button;
+        FindUncenteredAxes(control);
+    } else {
+        control->stage = STAGE_CENTER;
+    }
+    SetCalibrationPrompt(control);
+
+    TS_SignalConnect(TS_WIDGET(control->window), "closed", EndAxisCalibration, control);
+    TS_SetEventCallback(CalibrationEvent, control);
+    control->continuation = continuation;
+}

@@ -1,0 +1,189 @@
+#include "setup/gamepad_button.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+
+#include "config/controls.h"
+#include "foundation/error.h"
+#include "foundation/misc.h"
+#include "setup/gamepad.h"
+#include "textscreen/textscreen.h"
+
+struct GamepadButtonInput {
+    TS_Widget widget;
+    int *var;
+    // While the prompt is open: the prompt and the joystick opened for it.
+    TS_Window *prompt;
+    SDL_Joystick *joystick;
+    int check_duplicates;
+};
+static_assert(offsetof(GamepadButtonInput, widget) == 0);
+
+namespace {
+
+// Position in this list = virtual button number.
+int *const virtual_buttons[NUM_VIRTUAL_BUTTONS] = {
+    &joyb_fire,       &joyb_use,           &joyb_strafe,         &joyb_speed,
+    &joyb_strafeleft, &joyb_straferight,   &joyb_prevweapon,     &joyb_nextweapon,
+    &joyb_jump,       &joyb_menu_activate, &joyb_toggle_automap,
+};
+
+// joyb_speed of 20 or more is the keyboard dialog's "Always run" and stands for no button.
+constexpr int kAlwaysRunSpeed = 20;
+
+bool HoldsButton(const int *var) {
+    return *var >= 0 && !(var == &joyb_speed && *var >= kAlwaysRunSpeed);
+}
+
+GamepadButtonInput *AsButtonInput(TS_Widget *widget) {
+    return reinterpret_cast<GamepadButtonInput *>(widget);
+}
+
+void ButtonInputSizeCalc(TS_Widget *widget) {
+    widget->width = 10;
+    widget->height = 1;
+}
+
+void ButtonInputDraw(TS_Widget *widget) {
+    const int value = *AsButtonInput(widget)->var;
+    char text[20];
+    if (value < 0) {
+        M_FormatString(text, sizeof text, "(none)");
+    } else {
+        M_FormatString(text, sizeof text, "BUTTON #%i", GamepadPhysicalButton(value) + 1);
+    }
+    TS_SetWidgetBG(widget);
+    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
+    TS_DrawPaddedText(text, 10);
+}
+
+// Gives every bound action the virtual button of its place in the list, so that the map has a
+// free slot for each action however the buttons were bound before (by a known controller's
+// settings, by hand, or as physical numbers from an old file).
+void RenumberVirtualButtons() {
+    int new_map[NUM_VIRTUAL_BUTTONS];
+    for (int i = 0; i < NUM_VIRTUAL_BUTTONS; ++i) {
+        int *var = virtual_buttons[i];
+        if (!HoldsButton(var)) {
+            new_map[i] = i;
+        } else {
+            new_map[i] = GamepadPhysicalButton(*var);
+            *var = i;
+        }
+    }
+    for (int i = 0; i < NUM_VIRTUAL_BUTTONS; ++i) {
+        joystick_physical_buttons[i] = new_map[i];
+    }
+}
+
+int VirtualButtonIndex(const int *var) {
+    for (int i = 0; i < NUM_VIRTUAL_BUTTONS; ++i) {
+        if (virtual_buttons[i] == var) {
+            return i;
+        }
+    }
+    I_Error("Couldn't find virtual button");
+}
+
+int ButtonPromptEvent(SDL_Event *event, void *user_data) {
+    auto *control = static_cast<GamepadButtonInput *>(user_data);
+    if (event->type != SDL_JOYBUTTONDOWN) {
+        return 0;
+    }
+    RenumberVirtualButtons();
+    const int index = VirtualButtonIndex(control->var);
+    const int button = event->jbutton.button;
+    if (control->check_duplicates) {
+        for (int *var : virtual_buttons) {
+            if (HoldsButton(var) && GamepadPhysicalButton(*var) == button) {
+                *var = -1;
+            }
+        }
+    }
+    *control->var = index;
+    joystick_physical_buttons[index] = button;
+    TS_CloseWindow(control->prompt);
+    return 1;
+}
+
+// The prompt's "closed": a button was bound, or Escape closed it without a change.
+void EndButtonPrompt(TS_Widget *, void *user_data) {
+    auto *control = static_cast<GamepadButtonInput *>(user_data);
+    SDL_JoystickClose(control->joystick);
+    control->joystick = nullptr;
+    control->prompt = nullptr;
+    TS_SetEventCallback(nullptr, nullptr);
+    SDL_JoystickEventState(SDL_IGNORE);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+void StartButtonPrompt(GamepadButtonInput *control) {
+    // Shift held when the binding starts lets two actions share one button.
+    control->check_duplicates = TS_GetModifierState(TS_MOD_SHIFT) ? 0 : 1;
+    if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
+        return;
+    }
+    control->joystick = SDL_JoystickOpen(joystick_index);
+    if (control->joystick == nullptr) {
+        // Give back the subsystem taken above: nothing holds it while no prompt is open.
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        TS_MessageBox(nullptr, "Please configure a controller first!");
+        return;
+    }
+    control->prompt = TS_MessageBox(nullptr, "Press the new button on the controller...");
+    TS_SetEventCallback(ButtonPromptEvent, control);
+    TS_SignalConnect(TS_WIDGET(control->prompt), "closed", EndButtonPrompt, control);
+    SDL_JoystickEventState(SDL_ENABLE);
+}
+
+int ButtonInputKeyPress(TS_Widget *widget, int key) {
+    GamepadButtonInput *control = AsButtonInput(widget);
+    if (key == KEY_ENTER) {
+        StartButtonPrompt(control);
+        return 1;
+    }
+    if (key == KEY_BACKSP || key == KEY_DEL) {
+        // The table still moves on with the key, as for the other binding controls.
+        *control->var = -1;
+    }
+    return 0;
+}
+
+void ButtonInputDestroy(TS_Widget *) {}
+
+void ButtonInputMousePress(TS_Widget *widget, int, int, int button) {
+    if (button == KEY_MOUSE_LEFT) {
+        StartButtonPrompt(AsButtonInput(widget));
+    }
+}
+
+const TS_WidgetClass button_input_class = {
+    .selectable = TS_AlwaysSelectable,
+    .size_calc = ButtonInputSizeCalc,
+    .draw = ButtonInputDraw,
+    .key_press = ButtonInputKeyPress,
+    .destroy = ButtonInputDestroy,
+    .mouse_press = ButtonInputMousePress,
+    .layout = nullptr,
+    .focus_change = nullptr,
+};
+
+} // namespace
+
+int GamepadPhysicalButton(int value) {
+    if (value < 0) {
+        return -1;
+    }
+    if (value < NUM_VIRTUAL_BUTTONS) {
+        return joystick_physical_buttons[value];
+    }
+    return value;
+}
+
+GamepadButtonInput *NewGamepadButtonInput(int *var) {
+    auto *control = TS_AllocWidget<GamepadButtonInput>();
+    TS_InitWidget(&control->widget, &button_input_class);
+    control->var = var;
+    return control;
+}

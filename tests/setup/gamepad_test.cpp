@@ -1,0 +1,802 @@
+#include "setup/gamepad.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "config/controls.h"
+#include "setup/game_select.h"
+#include "setup/gamepad_button.h"
+#include "tests/setup/setup_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ts_harness.h"
+#include "textscreen/textscreen.h"
+
+namespace {
+
+constexpr const char *kDialogTitle = "Gamepad/Joystick configuration";
+constexpr const char *kCalibrationTitle = "Gamepad/Joystick calibration";
+constexpr const char *kCenterPrompt = "Center the D-pad or joystick,";
+constexpr const char *kUpPrompt = "Push the D-pad or joystick up,";
+constexpr const char *kDownPrompt = "Push the D-pad or joystick down,";
+constexpr const char *kLeftPrompt = "left, and press the button.";
+constexpr const char *kRightPrompt = "right, and press the button.";
+constexpr const char *kConfigureFirst = "Please configure a controller first!";
+
+// A virtual joystick of SDL's, opened by the test so that its state can be set.
+struct VirtualPad {
+    int index;
+    SDL_JoystickID id;
+    SDL_Joystick *handle;
+};
+
+VirtualPad AttachPad(const char *name, int axes, int buttons, int hats) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = static_cast<Uint16>(axes);
+    desc.nbuttons = static_cast<Uint16>(buttons);
+    desc.nhats = static_cast<Uint16>(hats);
+    desc.name = name;
+    VirtualPad pad{SDL_JoystickAttachVirtualEx(&desc), -1, nullptr};
+    EXPECT_GE(pad.index, 0) << SDL_GetError();
+    pad.handle = SDL_JoystickOpen(pad.index);
+    EXPECT_NE(pad.handle, nullptr) << SDL_GetError();
+    pad.id = SDL_JoystickInstanceID(pad.handle);
+    return pad;
+}
+
+void DetachPad(const VirtualPad &pad) {
+    SDL_JoystickClose(pad.handle);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == pad.id) {
+            SDL_JoystickDetachVirtual(i);
+            return;
+        }
+    }
+}
+
+std::string GuidOf(int index) {
+    char text[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), text, sizeof text);
+    return text;
+}
+
+void SetButton(const VirtualPad &pad, int button, bool held) {
+    SDL_JoystickSetVirtualButton(pad.handle, button, held ? SDL_PRESSED : SDL_RELEASED);
+    SDL_JoystickUpdate();
+    TsDispatchAll();
+}
+
+void PressButton(const VirtualPad &pad, int button) {
+    SetButton(pad, button, true);
+    SetButton(pad, button, false);
+}
+
+void SetAxis(const VirtualPad &pad, int axis, int value) {
+    SDL_JoystickSetVirtualAxis(pad.handle, axis, static_cast<Sint16>(value));
+    SDL_JoystickUpdate();
+    TsDispatchAll();
+}
+
+void SetHat(const VirtualPad &pad, int hat, Uint8 value) {
+    SDL_JoystickSetVirtualHat(pad.handle, hat, value);
+    SDL_JoystickUpdate();
+    TsDispatchAll();
+}
+
+void PressKey(SDL_Scancode scancode) {
+    TsPushScancode(scancode);
+    TsDispatchAll();
+}
+
+bool OnScreen(const std::string &text) {
+    TS_DrawDesktop();
+    return FindOnScreen(text).has_value();
+}
+
+// The first cell of the control in the row of `label` in the active window: the dialog's
+// labels fill an 18-wide first or a 15-wide fourth column, and the control follows.
+std::optional<Cell> ControlCell(const std::string &label) {
+    TS_DrawDesktop();
+    TS_Window *window = TS_GetActiveWindow();
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    const int left = window->table.widget.x;
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        for (const auto &[x, width] : {std::pair{left, 18}, std::pair{left + 29, 15}}) {
+            if (static_cast<int>(label.size()) > width) {
+                continue;
+            }
+            std::string cell_text = label + std::string(width - label.size(), ' ');
+            if (TsScreenRow(y, x, width) == cell_text) {
+                return Cell{x + width, y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Clicks the control in the row of `label`.
+void ClickRowControl(const std::string &label) {
+    std::optional<Cell> cell = ControlCell(label);
+    ASSERT_TRUE(cell.has_value()) << label << "\n" << ScreenText();
+    TsClickCell(cell->x, cell->y);
+    TsDispatchAll();
+    TS_DrawDesktop();
+}
+
+// The text of the control in the row of `label`, as drawn.
+std::string ControlText(const std::string &label, int width) {
+    std::optional<Cell> cell = ControlCell(label);
+    if (!cell.has_value()) {
+        return "no row " + label;
+    }
+    std::string text = TsScreenRow(cell->y, cell->x, width);
+    // Up to the window's frame, without the padding.
+    text = text.substr(0, text.find("\u2502"));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string ActiveTitle() {
+    TS_Window *window = TS_GetActiveWindow();
+    return window != nullptr && window->title != nullptr ? window->title : "";
+}
+
+std::vector<int> PhysicalMap() {
+    return std::vector<int>(joystick_physical_buttons,
+                            joystick_physical_buttons + NUM_VIRTUAL_BUTTONS);
+}
+
+std::string GoldenPath(const char *name) {
+    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
+}
+
+// The dialog with SDL's joystick subsystem held by the test, so that the virtual pads outlive
+// the dialogs' own initialisations. Every test ends with the dialogs holding none.
+class GamepadTest : public TsScreenTest {
+  protected:
+    void SetUp() override {
+        // As under CTest, for a test binary started by hand: without it no joystick event
+        // arrives while no window has focus.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
+        TsScreenTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        saved_mission_ = selected_mission;
+        StartFamily(MISSION_VORN);
+    }
+
+    void TearDown() override {
+        TsCloseAllWindows();
+        TsSetShiftHeld(false);
+        for (const VirtualPad &pad : pads_) {
+            DetachPad(pad);
+        }
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u) << "a dialog kept the joystick subsystem";
+        M_ResetConfigBindings();
+        ResetControlDefaults();
+        ResetGamepadVariables();
+        selected_mission = saved_mission_;
+        TsScreenTest::TearDown();
+    }
+
+    // Binds the family's entries as a start-up does.
+    void StartFamily(GameMission mission) {
+        M_ResetConfigBindings();
+        ResetControlDefaults();
+        ResetGamepadVariables();
+        selected_mission = mission;
+        BindGameVariables();
+    }
+
+    VirtualPad Attach(const char *name, int axes, int buttons, int hats) {
+        pads_.push_back(AttachPad(name, axes, buttons, hats));
+        TsDrainEvents();
+        return pads_.back();
+    }
+
+    void Detach(const VirtualPad &pad) {
+        DetachPad(pad);
+        std::erase_if(pads_, [&](const VirtualPad &p) { return p.id == pad.id; });
+    }
+
+    void OpenDialog() {
+        OpenGamepadDialog();
+        TS_DrawDesktop();
+        ASSERT_EQ(ActiveTitle(), kDialogTitle);
+    }
+
+    // Opens the dialog and presses its controller button, which holds the first selection.
+    void OpenDetection() {
+        OpenDialog();
+        PressKey(SDL_SCANCODE_RETURN);
+        TS_DrawDesktop();
+    }
+
+    // A pad the dialog calibrates with: chosen by index and GUID as a detection leaves it.
+    VirtualPad ConfiguredPad() {
+        VirtualPad pad = Attach("Quillaven Test Pad", 4, 16, 1);
+        use_joystick = 1;
+        free(joystick_guid);
+        joystick_guid = strdup(GuidOf(pad.index).c_str());
+        joystick_index = pad.index;
+        return pad;
+    }
+
+  private:
+    std::vector<VirtualPad> pads_;
+    GameMission saved_mission_ = MISSION_VORN;
+};
+
+TEST_F(GamepadTest, DialogLayoutPerFamily) {
+    OpenDialog();
+    TS_Window *window = TS_GetActiveWindow();
+    ASSERT_NE(window->help_url, nullptr);
+    EXPECT_TRUE(std::string(window->help_url).ends_with("setup-gamepad")) << window->help_url;
+    ASSERT_NE(window->actions[TS_ACTION_CENTER], nullptr);
+    EXPECT_STREQ(window->actions[TS_ACTION_CENTER]->label, "Test");
+    EXPECT_EQ(window->actions[TS_ACTION_CENTER]->key, 't');
+    TsExpectGoldenScreen(GoldenPath("gamepad-vorn.txt"));
+    TsCloseAllWindows();
+
+    // Runak has the Jump row; here with a known pad chosen through the dialog.
+    StartFamily(MISSION_RUNAK);
+    VirtualPad pad = Attach("Logitech Dual Action", 4, 12, 1);
+    OpenDetection();
+    ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+    PressButton(pad, 2);
+    ASSERT_EQ(ActiveTitle(), kDialogTitle);
+    TS_DrawDesktop();
+    TsExpectGoldenScreen(GoldenPath("gamepad-runak.txt"));
+}
+
+TEST_F(GamepadTest, KnownControllersMatchByNameOrPrefixAndExactCounts) {
+    struct Case {
+        const char *name;
+        int axes, buttons, hats;
+        int row; // -1: no row
+    };
+    const Case cases[] = {
+        {"PLAYSTATION(R)3 Controller", 4, 19, 0, 0},
+        {"PLAYSTATION(R)3 Controller", 4, 18, 0, -1},
+        {"AIRFLO             ", 4, 13, 1, 1},
+        {"AIRFLO", 4, 13, 1, -1},
+        {"Wiimote (00:19:1d)", 6, 26, 0, 2},
+        {"Controller (XBOX One For Windows)", 5, 10, 1, 4},
+        {"USB,2-axis 8-button gamepad  ", 2, 8, 0, 9},
+        {"USB,2-axis 8-button gamepad", 2, 8, 0, -1},
+        {"8Bitdo SFC30 GamePad Joystick", 4, 16, 1, 14},
+        {"8Bitdo SFC30 GamePad Joystick", 6, 16, 1, 15},
+        {"8Bitdo SFC30 GamePad", 4, 16, 1, 14},
+        {"8Bitdo SFC30 GamePad Joystick", 5, 16, 1, -1},
+        {"SFC30 Joystick", 4, 12, 1, 17},
+        {"SFC30", 4, 12, 1, -1},
+    };
+    std::vector<int> indices;
+    for (const Case &c : cases) {
+        indices.push_back(Attach(c.name, c.axes, c.buttons, c.hats).index);
+    }
+    OpenDetection();
+    ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string("'") + c.name + "' " + std::to_string(c.axes) + "/" +
+                     std::to_string(c.buttons) + "/" + std::to_string(c.hats));
+        testing::internal::CaptureStdout();
+        const KnownController *found = FindKnownController(indices[i]);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.row < 0) {
+            EXPECT_EQ(found, nullptr) << found->name;
+            EXPECT_EQ(out, "Unknown joystick '" + std::string(c.name) + "' with " +
+                               std::to_string(c.axes) + " axes, " + std::to_string(c.buttons) +
+                               " buttons, " + std::to_string(c.hats) +
+                               " hats\nPlease consider sending in details about your gamepad!\n");
+        } else {
+            EXPECT_EQ(found, &known_controllers[c.row]);
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+TEST_F(GamepadTest, KnownControllerTakesVirtualButtonsInListOrder) {
+    joystick_x_invert = 1;
+    joystick_strafe_axis = 3;
+    joystick_physical_buttons[10] = 7;
+    VirtualPad pad = Attach("PLAYSTATION(R)3 Controller", 4, 19, 0);
+    OpenDetection();
+    ASSERT_TRUE(OnScreen(kCenterPrompt)) << ScreenText();
+    PressButton(pad, 5);
+
+    EXPECT_EQ(ActiveTitle(), kDialogTitle);
+    EXPECT_EQ(use_joystick, 1);
+    EXPECT_EQ(joystick_index, pad.index);
+    EXPECT_EQ(joystick_guid, GuidOf(pad.index));
+    EXPECT_EQ(joystick_x_axis, 0x10507);
+    EXPECT_EQ(joystick_y_axis, 0x10604);
+    EXPECT_EQ(joystick_strafe_axis, -1);
+    EXPECT_EQ(joystick_x_invert, 0);
+    // Vorn has no jump: its virtual button 3 stays free.
+    EXPECT_EQ(std::vector<int>({joyb_fire, joyb_speed, joyb_use, joyb_jump, joyb_strafeleft,
+                                joyb_straferight, joyb_prevweapon, joyb_nextweapon,
+                                joyb_menu_activate, joyb_strafe, joyb_toggle_automap}),
+              std::vector<int>({0, 1, 2, -1, 4, 5, 6, 7, 8, -1, -1}));
+    // Entry 9 is reset, entry 10 is not.
+    EXPECT_EQ(PhysicalMap(), std::vector<int>({15, 14, 13, 12, 8, 9, 10, 11, 3, 9, 7}));
+
+    EXPECT_EQ(ControlText("Controller", 40), "PLAYSTATION(R)3 Controller");
+    EXPECT_EQ(ControlText("Fire/Attack", 10), "BUTTON #16");
+    EXPECT_EQ(ControlText("Activate menu", 10), "BUTTON #4");
+    EXPECT_EQ(ControlText("Turn left/right", 20), "BUTTONS #7+#5");
+}
+
+TEST_F(GamepadTest, AlwaysRunSurvivesAKnownControllerAndABinding) {
+    joyb_speed = 29;
+    VirtualPad pad = Attach("PLAYSTATION(R)3 Controller", 4, 19, 0);
+    OpenDetection();
+    PressButton(pad, 0);
+    ASSERT_EQ(ActiveTitle(), kDialogTitle);
+    EXPECT_FALSE(OnScreen("Speed")) << ScreenText();
+    EXPECT_EQ(joyb_speed, 29);
+    // The skipped speed entry takes no virtual button.
+    EXPECT_EQ(joyb_fire, 0);
+    EXPECT_EQ(joyb_use, 1);
+    EXPECT_EQ(joyb_menu_activate, 7);
+    EXPECT_EQ(PhysicalMap(), std::vector<int>({15, 13, 12, 8, 9, 10, 11, 3, 8, 9, 10}));
+
+    ClickRowControl("Use");
+    ASSERT_TRUE(OnScreen("Press the new button on the controller...")) << ScreenText();
+    PressButton(pad, 18);
+    EXPECT_EQ(joyb_speed, 29);
+    EXPECT_EQ(ControlText("Use", 10), "BUTTON #19");
+}
+
+TEST_F(GamepadTest, DetectionAbortedOrWithoutDevicesLeavesNoController) {
+    // A pad chosen before, then Escape in the detection window.
+    VirtualPad pad = ConfiguredPad();
+    OpenDialog();
+    EXPECT_EQ(ControlText("Controller", 40), "Quillaven Test Pad");
+    PressKey(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+    PressKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(ActiveTitle(), kDialogTitle);
+    EXPECT_EQ(use_joystick, 0);
+    EXPECT_EQ(joystick_index, -1);
+    EXPECT_EQ(ControlText("Controller", 40), "None set");
+    // The detection no longer listens.
+    PressButton(pad, 1);
+    EXPECT_EQ(use_joystick, 0);
+    TsCloseAllWindows();
+
+    Detach(pad);
+    if (SDL_NumJoysticks() > 0) {
+        GTEST_SKIP() << "a real controller is connected to this machine";
+    }
+    use_joystick = 1;
+    joystick_index = 0;
+    OpenDetection();
+    EXPECT_EQ(ActiveTitle(), "");
+    EXPECT_TRUE(OnScreen("No gamepads or joysticks could be found.")) << ScreenText();
+    EXPECT_TRUE(OnScreen("Try configuring your controller from within")) << ScreenText();
+    EXPECT_TRUE(OnScreen("some drivers or otherwise configure it.")) << ScreenText();
+    EXPECT_EQ(use_joystick, 0);
+    EXPECT_EQ(joystick_index, -1);
+    PressKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(ControlText("Controller", 40), "None set");
+}
+
+TEST_F(GamepadTest, UnknownPadIsCalibratedForwardThenTurn) {
+    VirtualPad pad = Attach("Quillaven Test Pad", 4, 16, 1);
+    OpenDetection();
+    testing::internal::CaptureStdout();
+    PressButton(pad, 3);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unknown joystick 'Quillaven Test Pad' with 4 axes, 16 buttons, 1 hats\n"
+              "Please consider sending in details about your gamepad!\n");
+    EXPECT_EQ(use_joystick, 1);
+    EXPECT_EQ(joystick_index, pad.index);
+
+    // Forward/backward by the stick, confirmed with the button that chose the pad.
+    ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+    ASSERT_TRUE(OnScreen(kUpPrompt)) << ScreenText();
+    SetAxis(pad, 1, -20000);
+    PressButton(pad, 4); // not the calibration button
+    ASSERT_TRUE(OnScreen(kUpPrompt)) << ScreenText();
+    PressButton(pad, 3);
+    EXPECT_EQ(joystick_y_axis, 1);
+    EXPECT_EQ(joystick_y_invert, 0);
+    SetAxis(pad, 1, 0);
+
+    // Then the turn axis by a pair of buttons.
+    ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+    ASSERT_TRUE(OnScreen(kLeftPrompt)) << ScreenText();
+    SetButton(pad, 12, true);
+    PressButton(pad, 3);
+    EXPECT_EQ(joystick_x_axis, 0x10000 + 12);
+    EXPECT_EQ(joystick_x_invert, 0);
+    ASSERT_TRUE(OnScreen(kRightPrompt)) << ScreenText();
+    SetButton(pad, 12, false);
+    PressButton(pad, 3); // nothing held: the step waits
+    ASSERT_TRUE(OnScreen(kRightPrompt)) << ScreenText();
+    SetButton(pad, 13, true);
+    PressButton(pad, 3);
+    SetButton(pad, 13, false);
+    EXPECT_EQ(joystick_x_axis, 0x10000 + 13 * 256 + 12);
+
+    EXPECT_EQ(ActiveTitle(), kDialogTitle);
+    EXPECT_EQ(ControlText("Controller", 40), "Quillaven Test Pad");
+    EXPECT_EQ(ControlText("Forward/backward", 20), "AXIS #1");
+    EXPECT_EQ(ControlText("Turn left/right", 20), "BUTTONS #12+#13");
+    EXPECT_EQ(ControlText("Strafe left/right", 20), "(none)");
+}
+
+TEST_F(GamepadTest, CalibrationStepByAxisButtonOrHat) {
+    struct Case {
+        const char *what;
+        const char *control;
+        int axis_number;
+        int axis_value;
+        Uint8 hat;
+        int expected_axis;
+        int expected_invert;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"stick up", "Forward/backward", 1, -20000, SDL_HAT_CENTERED, 1, 0, "AXIS #1"},
+        {"stick down", "Forward/backward", 1, 20000, SDL_HAT_CENTERED, 1, 1, "AXIS #1"},
+        {"stick to the left", "Strafe left/right", 3, -32768, SDL_HAT_CENTERED, 3, 0, "AXIS #3"},
+        {"hat up", "Forward/backward", -1, 0, SDL_HAT_UP, 0x20200, 0, "HAT #0 (vertical)"},
+        {"hat down", "Forward/backward", -1, 0, SDL_HAT_DOWN, 0x20200, 1, "HAT #0 (vertical)"},
+        {"hat left on the forward axis", "Forward/backward", -1, 0, SDL_HAT_LEFT, 0x20100, 0,
+         "HAT #0 (horizontal)"},
+        {"hat right", "Turn left/right", -1, 0, SDL_HAT_RIGHT, 0x20100, 1, "HAT #0 (horizontal)"},
+    };
+    VirtualPad pad = ConfiguredPad();
+    OpenDialog();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        joystick_x_axis = joystick_y_axis = joystick_strafe_axis = -1;
+        joystick_x_invert = joystick_y_invert = joystick_strafe_invert = -1;
+        ClickRowControl(c.control);
+        ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+        ASSERT_TRUE(OnScreen(kCenterPrompt)) << ScreenText();
+        PressButton(pad, 7); // any button, now the calibration button
+        ASSERT_TRUE(
+            OnScreen(std::string(c.control) == "Forward/backward" ? kUpPrompt : kLeftPrompt))
+            << ScreenText();
+        if (c.axis_number >= 0) {
+            SetAxis(pad, c.axis_number, c.axis_value);
+        }
+        SetHat(pad, 0, c.hat);
+        PressButton(pad, 7);
+        SetHat(pad, 0, SDL_HAT_CENTERED);
+        if (c.axis_number >= 0) {
+            SetAxis(pad, c.axis_number, 0);
+        }
+        EXPECT_EQ(ActiveTitle(), kDialogTitle);
+        EXPECT_EQ(ControlText(c.control, 20), c.shown);
+        int *axis = std::string(c.control) == "Forward/backward"  ? &joystick_y_axis
+                    : std::string(c.control) == "Turn left/right" ? &joystick_x_axis
+                                                                  : &joystick_strafe_axis;
+        int *invert = axis == &joystick_y_axis   ? &joystick_y_invert
+                      : axis == &joystick_x_axis ? &joystick_x_invert
+                                                 : &joystick_strafe_invert;
+        EXPECT_EQ(*axis, c.expected_axis);
+        EXPECT_EQ(*invert, c.expected_invert);
+    }
+
+    // Neither far enough nor straight: the calibration keeps waiting.
+    ClickRowControl("Forward/backward");
+    PressButton(pad, 7);
+    SetAxis(pad, 0, 8192);
+    SetHat(pad, 0, SDL_HAT_LEFTUP);
+    PressButton(pad, 7);
+    EXPECT_EQ(ActiveTitle(), kCalibrationTitle);
+    EXPECT_TRUE(OnScreen(kUpPrompt)) << ScreenText();
+    SetAxis(pad, 0, 0);
+    SetHat(pad, 0, SDL_HAT_CENTERED);
+}
+
+TEST_F(GamepadTest, OffCentreAxisIsReportedAndNeverChosen) {
+    VirtualPad pad = Attach("Quillaven Test Pad", 4, 16, 1);
+    SetAxis(pad, 2, 7000);
+    OpenDetection();
+    // The calibration that follows an unknown pad starts with the button that chose it.
+    testing::internal::CaptureStdout();
+    PressButton(pad, 0);
+    fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Ignoring uncentered joystick axis #2: 7000\n"), std::string::npos) << out;
+    ASSERT_TRUE(OnScreen(kUpPrompt)) << ScreenText();
+
+    SetAxis(pad, 2, 32767);
+    SetAxis(pad, 1, -9000);
+    PressButton(pad, 0);
+    EXPECT_EQ(joystick_y_axis, 1);
+    EXPECT_EQ(joystick_y_invert, 0);
+    SetAxis(pad, 1, 0);
+    SetAxis(pad, 2, 0);
+
+    // A calibration started by hand marks the axes at its first press.
+    PressKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(ActiveTitle(), kDialogTitle);
+    SetAxis(pad, 0, -7000);
+    ClickRowControl("Strafe left/right");
+    testing::internal::CaptureStdout();
+    PressButton(pad, 5);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Ignoring uncentered joystick axis #0: -7000\n");
+    SetAxis(pad, 0, -32768);
+    PressButton(pad, 5);
+    EXPECT_EQ(ActiveTitle(), kCalibrationTitle);
+    SetAxis(pad, 0, 0);
+}
+
+TEST_F(GamepadTest, AbortKeepsTheCompletedSteps) {
+    VirtualPad pad = Attach("Quillaven Test Pad", 4, 16, 1);
+    OpenDetection();
+    PressButton(pad, 2);
+    ASSERT_TRUE(OnScreen(kUpPrompt)) << ScreenText();
+    SetButton(pad, 12, true);
+    PressButton(pad, 2);
+    SetButton(pad, 12, false);
+    ASSERT_TRUE(OnScreen(kDownPrompt)) << ScreenText();
+    PressKey(SDL_SCANCODE_ESCAPE);
+
+    // No turn calibration follows an abort.
+    EXPECT_EQ(ActiveTitle(), kDialogTitle);
+    EXPECT_EQ(joystick_y_axis, 0x10000 + 12);
+    EXPECT_EQ(ControlText("Forward/backward", 20), "BUTTONS #12+#0");
+    EXPECT_EQ(joystick_x_axis, 0);
+    PressButton(pad, 2);
+    EXPECT_EQ(joystick_y_axis, 0x10000 + 12);
+}
+
+TEST_F(GamepadTest, BindingRenumbersAndClearsDuplicatesUnlessShiftIsHeld) {
+    struct Case {
+        bool shift;
+        std::vector<int> fire_use_strafe_speed;
+        std::vector<int> map_start;
+        const char *fire_shown;
+    };
+    const Case cases[] = {
+        {false, {-1, 1, 2, 3}, {0, 0, 1, 2, 4}, "(none)"},
+        {true, {0, 1, 2, 3}, {0, 0, 1, 2, 4}, "BUTTON #1"},
+    };
+    VirtualPad pad = ConfiguredPad();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shift ? "with Shift" : "without Shift");
+        StartFamily(MISSION_VORN);
+        joystick_index = pad.index;
+        OpenDialog();
+        EXPECT_EQ(ControlText("Use", 10), "BUTTON #4");
+        TsSetShiftHeld(c.shift);
+        ClickRowControl("Use");
+        TsSetShiftHeld(false);
+        ASSERT_TRUE(OnScreen("Press the new button on the controller...")) << ScreenText();
+        PressButton(pad, 0);
+        ASSERT_EQ(ActiveTitle(), kDialogTitle);
+
+        EXPECT_EQ(std::vector<int>({joyb_fire, joyb_use, joyb_strafe, joyb_speed}),
+                  c.fire_use_strafe_speed);
+        const std::vector<int> map = PhysicalMap();
+        EXPECT_EQ(std::vector<int>(map.begin(), map.begin() + 5), c.map_start);
+        EXPECT_EQ(ControlText("Fire/Attack", 10), c.fire_shown);
+        EXPECT_EQ(ControlText("Use", 10), "BUTTON #1");
+        EXPECT_EQ(ControlText("Strafe", 10), "BUTTON #2");
+        EXPECT_EQ(ControlText("Speed", 10), "BUTTON #3");
+        TsCloseAllWindows();
+    }
+}
+
+TEST_F(GamepadTest, OldPhysicalNumberIsShownAndRenumberedAtTheNextBinding) {
+    VirtualPad pad = ConfiguredPad();
+    joyb_use = 15;
+    OpenDialog();
+    EXPECT_EQ(ControlText("Use", 10), "BUTTON #16");
+
+    ClickRowControl("Next weapon");
+    PressButton(pad, 9);
+    EXPECT_EQ(joyb_use, 1);
+    EXPECT_EQ(joystick_physical_buttons[1], 15);
+    EXPECT_EQ(joyb_nextweapon, 7);
+    EXPECT_EQ(joystick_physical_buttons[7], 9);
+    EXPECT_EQ(ControlText("Use", 10), "BUTTON #16");
+    EXPECT_EQ(ControlText("Next weapon", 10), "BUTTON #10");
+
+    // Escape in the prompt changes nothing, not even the numbering.
+    joyb_use = 15;
+    ClickRowControl("Fire/Attack");
+    PressKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(joyb_use, 15);
+    EXPECT_EQ(joyb_fire, 0);
+}
+
+TEST_F(GamepadTest, BackspaceClearsOnlyTheSelectedBinding) {
+    ConfiguredPad();
+    OpenDialog();
+    ClickRowControl("Strafe");
+    PressKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(ActiveTitle(), kDialogTitle);
+    PressKey(SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(ControlText("Strafe", 10), "(none)");
+    EXPECT_EQ(std::vector<int>({joyb_fire, joyb_use, joyb_strafe, joyb_speed}),
+              std::vector<int>({0, 3, -1, 2}));
+
+    joystick_y_invert = 1;
+    ClickRowControl("Forward/backward");
+    PressKey(SDL_SCANCODE_ESCAPE);
+    PressKey(SDL_SCANCODE_DELETE);
+    EXPECT_EQ(ControlText("Forward/backward", 20), "(none)");
+    EXPECT_EQ(joystick_y_axis, -1);
+    EXPECT_EQ(joystick_y_invert, 1);
+    EXPECT_EQ(joystick_x_axis, 0);
+}
+
+TEST_F(GamepadTest, ControlsAskForAControllerFirst) {
+    Attach("Quillaven Test Pad", 4, 16, 1);
+    joystick_index = -1;
+    OpenDialog();
+    for (const char *row : {"Forward/backward", "Use"}) {
+        SCOPED_TRACE(row);
+        ClickRowControl(row);
+        EXPECT_EQ(ActiveTitle(), "");
+        EXPECT_TRUE(OnScreen(kConfigureFirst)) << ScreenText();
+        PressKey(SDL_SCANCODE_ESCAPE);
+        EXPECT_EQ(ActiveTitle(), kDialogTitle);
+    }
+}
+
+TEST_F(GamepadTest, OpeningFindsTheChosenPadByItsGuid) {
+    VirtualPad first = Attach("Quillaven Pad One", 2, 4, 0);
+    VirtualPad second = Attach("Quillaven Pad Two", 2, 4, 0);
+    struct Case {
+        const char *what;
+        int use;
+        std::string guid;
+        int index;
+        int expected_index;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"moved to another index", 1, GuidOf(second.index), first.index, second.index,
+         "Quillaven Pad Two"},
+        {"still in its place", 1, GuidOf(first.index), first.index, first.index,
+         "Quillaven Pad One"},
+        {"index beyond the devices", 1, GuidOf(first.index), 40, first.index, "Quillaven Pad One"},
+        {"disconnected", 1, "03000000de2800000112000001000000", second.index, second.index,
+         "Not found (device disconnected?)"},
+        {"not in use", 0, GuidOf(second.index), first.index, second.index, "None set"},
+        {"no GUID", 1, "", first.index, first.index, "None set"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        use_joystick = c.use;
+        free(joystick_guid);
+        joystick_guid = strdup(c.guid.c_str());
+        joystick_index = c.index;
+        OpenDialog();
+        EXPECT_EQ(joystick_index, c.expected_index);
+        EXPECT_EQ(ControlText("Controller", 40), c.shown);
+        TsCloseAllWindows();
+    }
+}
+
+TEST_F(GamepadTest, VariableOutsideTheButtonListIsAFatalError) {
+    VirtualPad pad = ConfiguredPad();
+    ChildResult result = RunInChild([&] {
+        ArgList args;
+        args.Set({"quillaven-setup", "-nogui"});
+        static int stray = 0;
+        TS_Window *window = TS_NewWindow("Stray");
+        TS_AddWidgets(window, NewGamepadButtonInput(&stray), nullptr);
+        TS_DrawDesktop();
+        PressKey(SDL_SCANCODE_RETURN);
+        PressButton(pad, 1);
+    });
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_NE(result.err.find("Couldn't find virtual button"), std::string::npos) << result.err;
+}
+
+// The entries of a saved file that belong to the gamepad, in file order.
+std::vector<std::string> GamepadLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("joy") || line.starts_with("use_joystick")) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string Entry(const std::string &name, const std::string &value) {
+    return name + std::string(name.size() < 30 ? 30 - name.size() : 1, ' ') + value;
+}
+
+TEST(GamepadStartupTest, KnownPadChosenFromTheMainMenuIsSaved) {
+    TempDir config;
+    const std::string main_path = config.File("runak.cfg");
+    const std::string extra_path = config.File("quillaven-runak.cfg");
+    static SDL_Joystick *pad = nullptr;
+    const std::vector<SetupStep> steps = {
+        "Configure Gamepad/Joystick",
+        SDL_SCANCODE_RETURN, // the dialog's controller button: the detection window
+        +[] {
+            SDL_JoystickSetVirtualButton(pad, 1, SDL_PRESSED);
+            SDL_JoystickUpdate();
+            SDL_JoystickSetVirtualButton(pad, 1, SDL_RELEASED);
+            SDL_JoystickUpdate();
+        },
+        SDL_SCANCODE_ESCAPE, // close the dialog
+        SDL_SCANCODE_ESCAPE, // the quit prompt
+        SDL_SCANCODE_RETURN, // "Yes"
+    };
+    ChildResult result =
+        RunSetupInChild({"quillaven-setup", "-game", "runak", "-config", main_path, "-extraconfig",
+                         extra_path, "-nogui"},
+                        steps, [] {
+                            // Held for the whole run, so the pad outlives the dialog's own
+                            // initialisations.
+                            SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+                            const VirtualPad attached = AttachPad("Logitech Dual Action", 4, 12, 1);
+                            pad = attached.handle;
+                            printf("pad %d %s\n", attached.index, GuidOf(attached.index).c_str());
+                        });
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    int index = -1;
+    char guid[33] = "";
+    ASSERT_EQ(sscanf(result.out.c_str(), "pad %d %32s", &index, guid), 2) << result.out;
+
+    EXPECT_EQ(GamepadLines(ReadTextFile(main_path)),
+              std::vector<std::string>({Entry("use_joystick", "1"), Entry("joyb_fire", "0"),
+                                        Entry("joyb_strafe", "-1"), Entry("joyb_use", "3"),
+                                        Entry("joyb_speed", "1"), Entry("joyb_jump", "2")}));
+    const std::vector<std::string> extra = {
+        Entry("joystick_guid", std::string("\"") + guid + "\""),
+        Entry("joystick_index", std::to_string(index)),
+        Entry("joystick_x_axis", "131328"),
+        Entry("joystick_x_invert", "0"),
+        Entry("joystick_y_axis", "131584"),
+        Entry("joystick_y_invert", "0"),
+        Entry("joystick_strafe_axis", "-1"),
+        Entry("joystick_strafe_invert", "0"),
+        Entry("joystick_physical_button0", "0"),
+        Entry("joystick_physical_button1", "1"),
+        Entry("joystick_physical_button2", "3"),
+        Entry("joystick_physical_button3", "2"),
+        Entry("joystick_physical_button4", "6"),
+        Entry("joystick_physical_button5", "7"),
+        Entry("joystick_physical_button6", "4"),
+        Entry("joystick_physical_button7", "5"),
+        Entry("joystick_physical_button8", "11"),
+        Entry("joystick_physical_button9", "9"),
+        Entry("joystick_physical_button10", "10"),
+        Entry("joyb_strafeleft", "4"),
+        Entry("joyb_straferight", "5"),
+        Entry("joyb_menu_activate", "8"),
+        Entry("joyb_toggle_automap", "-1"),
+        Entry("joyb_prevweapon", "6"),
+        Entry("joyb_nextweapon", "7"),
+    };
+    EXPECT_EQ(GamepadLines(ReadTextFile(extra_path)), extra);
+}
+
+} // namespace
