@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "foundation/misc.h"
+#include "setup/binding_control.h"
 #include "setup/gamepad.h"
 #include "textscreen/textscreen.h"
 
@@ -62,20 +63,20 @@ void AxisInputDraw(TS_Widget *widget) {
     } else {
         M_FormatString(text, sizeof text, "AXIS #%i", code);
     }
-    TS_SetWidgetBG(widget);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawPaddedText(text, widget->width);
+    DrawBindingText(widget, text, widget->width);
 }
 
 int AxisInputKeyPress(TS_Widget *widget, int key) {
     GamepadAxisInput *control = AsAxisInput(widget);
-    if (key == KEY_ENTER) {
+    switch (ClassifyBindingKey(key)) {
+    case BindingKey::ask:
         StartAxisCalibration(control, -1, nullptr);
         return 1;
-    }
-    if (key == KEY_BACKSP || key == KEY_DEL) {
-        // The table still moves on with the key, as for the other binding controls.
-        *control->axis = -1;
+    case BindingKey::clear:
+        *control->axis = -1; // the invert flag stays
+        return 0;
+    case BindingKey::other:
+        break;
     }
     return 0;
 }
@@ -83,7 +84,7 @@ int AxisInputKeyPress(TS_Widget *widget, int key) {
 void AxisInputDestroy(TS_Widget *) {}
 
 void AxisInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (button == KEY_MOUSE_LEFT) {
+    if (IsBindingClick(button)) {
         StartAxisCalibration(AsAxisInput(widget), -1, nullptr);
     }
 }

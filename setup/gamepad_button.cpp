@@ -7,6 +7,7 @@
 #include "config/controls.h"
 #include "foundation/error.h"
 #include "foundation/misc.h"
+#include "setup/binding_control.h"
 #include "setup/gamepad.h"
 #include "textscreen/textscreen.h"
 
@@ -53,9 +54,7 @@ void ButtonInputDraw(TS_Widget *widget) {
     } else {
         M_FormatString(text, sizeof text, "BUTTON #%i", GamepadPhysicalButton(value) + 1);
     }
-    TS_SetWidgetBG(widget);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawPaddedText(text, 10);
+    DrawBindingText(widget, text, 10);
 }
 
 // Gives every bound action the virtual button of its place in the list, so that the map has a
@@ -139,13 +138,15 @@ void StartButtonPrompt(GamepadButtonInput *control) {
 
 int ButtonInputKeyPress(TS_Widget *widget, int key) {
     GamepadButtonInput *control = AsButtonInput(widget);
-    if (key == KEY_ENTER) {
+    switch (ClassifyBindingKey(key)) {
+    case BindingKey::ask:
         StartButtonPrompt(control);
         return 1;
-    }
-    if (key == KEY_BACKSP || key == KEY_DEL) {
-        // The table still moves on with the key, as for the other binding controls.
+    case BindingKey::clear:
         *control->var = -1;
+        return 0;
+    case BindingKey::other:
+        break;
     }
     return 0;
 }
@@ -153,7 +154,7 @@ int ButtonInputKeyPress(TS_Widget *widget, int key) {
 void ButtonInputDestroy(TS_Widget *) {}
 
 void ButtonInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (button == KEY_MOUSE_LEFT) {
+    if (IsBindingClick(button)) {
         StartButtonPrompt(AsButtonInput(widget));
     }
 }
