@@ -482,4 +482,23 @@ TEST_F(StartGameStartupTest, WarpOnF2RunsTheGameAtTheChosenLevel) {
               "-iwad vorn.wad\n-skill 3\n-warp 4 2\n" + PassedThrough());
 }
 
+TEST_F(StartGameStartupTest, SettingsThatCannotBeSavedStartNoGameAndLeaveTheDialogOpen) {
+    fs::create_directory(main_path);
+    iwads.InstallIwads({"runak.wad"});
+    // Start, look, then close the message and the dialog and leave through "No".
+    ChildResult result =
+        RunFor("runak", {"Start a Network Game", SDL_SCANCODE_F10, SetupStep::PrintScreen(),
+                         SDL_SCANCODE_ESCAPE, SetupStep::PrintScreen(), SDL_SCANCODE_ESCAPE,
+                         SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    const size_t message = result.out.find("Could not save");
+    ASSERT_NE(message, std::string::npos) << result.out;
+    // Once the message is closed the dialog is the active window again, with its choices.
+    const size_t after = result.out.find("Start multiplayer game", message);
+    ASSERT_NE(after, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Could not save", after), std::string::npos) << result.out;
+}
+
 } // namespace
