@@ -287,7 +287,6 @@ namespace {
 
 // One dialog at a time; the pointers are into its window and cleared when it closes.
 struct GamepadDialog {
-    TS_Window *window = nullptr;
     TS_Button *controller_button = nullptr;
     GamepadAxisInput *y_axis = nullptr; // forward/backward
     GamepadAxisInput *x_axis = nullptr; // turn
@@ -483,7 +482,6 @@ bool HasJump() {
 }
 
 void GamepadDialogClosed(TS_Widget *, void *) {
-    dialog.window = nullptr;
     dialog.controller_button = nullptr;
     dialog.y_axis = nullptr;
     dialog.x_axis = nullptr;
@@ -543,7 +541,6 @@ void OpenGamepadDialog() {
     TS_SetTableColumns(&window->table, 6);
     TS_SetColumnWidths(window, 18, 10, 1, 15, 10, 0);
     TS_SetWindowHelpURL(window, help_url);
-    dialog.window = window;
 
     dialog.y_axis = NewGamepadAxisInput(&joystick_y_axis, &joystick_y_invert, 1);
     dialog.x_axis = NewGamepadAxisInput(&joystick_x_axis, &joystick_x_invert, 0);
