@@ -23,7 +23,6 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -162,14 +161,18 @@ TEST_F(JoinGameTest, ServerListShowsEachAnsweringServerWithItsPingAddressAndDesc
     SearchThroughMaster();
     EXPECT_STREQ(ServerListWindow()->title, "Find internet server");
 
-    std::string row_text;
+    std::string ping, address, description_start;
     int description_width = 0;
     RunLoopUntil([&] {
         const std::optional<Cell> at = FindOnScreen(server.Address());
         if (!at.has_value()) {
             return false;
         }
-        row_text = TsScreenRow(at->y);
+        // The pane shows the ping in its first 7 columns, then the address button in the next
+        // 22, then the start of the description.
+        ping = TsScreenRow(at->y, 5, 7);
+        address = TsScreenRow(at->y, 12, 22);
+        description_start = TsScreenRow(at->y, 34, 41);
         // The pane is the window's last widget; in its table, row 0 holds the column struts and
         // row 1 the server.
         const TS_Table &window = ServerListWindow()->table;
@@ -179,11 +182,12 @@ TEST_F(JoinGameTest, ServerListShowsEachAnsweringServerWithItsPingAddressAndDesc
         description_width = description->width;
         return true;
     });
-    // Ping in the first 7 columns, then the address button (with its port: it is not 2342)
-    // in the next 22, then the description, of which the pane shows the start.
-    const std::regex row(R"(.*│ (?=\d+ms +)[ 0-9ms]{7})" + server.Address() +
-                         R"( +Forty-seven characters long description: +│.*)");
-    EXPECT_TRUE(std::regex_match(row_text, row)) << row_text;
+    const size_t digits = ping.find_first_not_of("0123456789");
+    EXPECT_GT(digits, 0u) << ping;
+    EXPECT_EQ(ping.substr(digits), "ms" + std::string(5 - digits, ' ')) << ping;
+    // The port is shown: it is not 2342.
+    EXPECT_EQ(address, server.Address() + std::string(22 - server.Address().size(), ' '));
+    EXPECT_EQ(description_start, "Forty-seven characters long description: ");
     EXPECT_EQ(description_width, 46); // cut from 47
 }
 
