@@ -27,6 +27,9 @@ TS_PeriodicCallback periodic_callback = nullptr;
 void *periodic_callback_data = nullptr;
 unsigned int periodic_callback_period = 0;
 
+TS_DrawHook draw_hook = nullptr;
+void *draw_hook_data = nullptr;
+
 bool MouseOnHelpHint() {
     int x, y;
     TS_GetMousePosition(&x, &y);
@@ -135,7 +138,15 @@ void TS_DrawDesktop() {
         TS_DrawWindow(all_windows[i]);
     }
 
-    TS_UpdateScreen();
+    TS_RefreshScreen();
+    if (draw_hook != nullptr) {
+        draw_hook(draw_hook_data);
+    }
+}
+
+void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {
+    draw_hook = hook;
+    draw_hook_data = user_data;
 }
 
 void TS_DispatchEvents() {

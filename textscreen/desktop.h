@@ -16,8 +16,15 @@ TS_Window *TS_GetActiveWindow();
 // Keeps a copy; also titles the SDL window when the screen is open.
 void TS_SetDesktopTitle(const char *title);
 
-// Draws the desktop and every window, bottom first, and presents the screen.
+// Draws the desktop and every window, bottom first, and presents the screen when the picture
+// changed (TS_RefreshScreen).
 void TS_DrawDesktop();
+
+// Called at the end of every TS_DrawDesktop, once the picture on screen is up to date, whether
+// or not that pass had anything new to present. Tests that act once per picture use it; a null
+// hook removes it.
+using TS_DrawHook = void (*)(void *user_data);
+void TS_SetDrawHook(TS_DrawHook hook, void *user_data);
 
 // Handles all pending input; returns once the queue is empty or the mouse entered another cell.
 void TS_DispatchEvents();

@@ -217,6 +217,13 @@ bool ScreenHasBlinkingCell() {
     return false;
 }
 
+// SDL marks the end of a poll cycle with a sentinel event, and a wait leaves one in the queue
+// ahead of what arrived while it slept, so the next dispatch would stop before that input and
+// leave it to another pass. Dropped, the next poll starts a fresh cycle that takes everything.
+void DropPollSentinel() {
+    SDL_FlushEvent(SDL_POLLSENTINEL);
+}
+
 // A name SDL gives for a key is used when it fits the 6 cells a key column has and every
 // character of it can be shown.
 bool UsablePlatformName(const char *name) {
@@ -335,15 +342,15 @@ void TS_WaitForEvent(int timeout) {
         }
     } else if (timeout == 0) {
         SDL_WaitEvent(nullptr);
+        DropPollSentinel();
         return;
     }
 
-    const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(timeout < 0 ? 0 : timeout);
-    while (SDL_GetTicks64() < deadline) {
-        if (SDL_PollEvent(nullptr)) {
-            return;
-        }
-        SDL_Delay(1);
+    // Blocks in the platform's event wait rather than waking every millisecond to look; without
+    // a buffer the event stays in the queue.
+    if (timeout > 0) {
+        SDL_WaitEventTimeout(nullptr, timeout);
+        DropPollSentinel();
     }
 }
 

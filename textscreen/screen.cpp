@@ -67,12 +67,28 @@ constexpr SDL_Color palette[16] = {
     {0xfe, 0xfe, 0xfe, 0xff},
 };
 
+// What a cell last put into the texture: its character and the attribute as drawn, with the
+// blink phase applied. `kStale` never matches a cell, so such a cell is drawn on its next chance.
+constexpr uint32_t kStale = 0xffffffffu;
+
 struct ScreenState {
     const TS_Font *font = nullptr;
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
-    SDL_Surface *surface = nullptr;
+    // The picture: one streaming texture for the whole life of the screen, in a format without
+    // alpha (so copies are plain copies), into which only the glyphs of changed cells are
+    // written.
+    SDL_Texture *texture = nullptr;
+    int picture_w = 0;
+    int picture_h = 0;
+    uint32_t palette_pixels[16] = {};
     std::unique_ptr<unsigned char[]> cells;
+    std::unique_ptr<uint32_t[]> shown;
+    // The window showed something else than the texture (exposed, resized, restored, moved to
+    // another display, or the renderer lost its targets): the next refresh presents.
+    bool present_pending = false;
+    // The renderer lost its textures: the texture is made again and every cell redrawn.
+    bool texture_lost = false;
     int window_w = 0;
     int window_h = 0;
     TS_PresentHook present_hook = nullptr;
@@ -109,11 +125,15 @@ const TS_Font *FontForDisplay() {
     return dpi >= 144 ? &large_font : &highdpi_font;
 }
 
+int ScreenEventWatch(void *, SDL_Event *event);
+
 void ReleaseScreen() {
+    SDL_DelEventWatch(ScreenEventWatch, nullptr);
     screen.cells.reset();
-    if (screen.surface != nullptr) {
-        SDL_FreeSurface(screen.surface);
-        screen.surface = nullptr;
+    screen.shown.reset();
+    if (screen.texture != nullptr) {
+        SDL_DestroyTexture(screen.texture);
+        screen.texture = nullptr;
     }
     // Destroyed here because leaving them to the video shutdown loses the renderer, and the
     // screen is opened again after every test run of a game.
@@ -129,52 +149,222 @@ void ReleaseScreen() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// For each byte of glyph bits, eight pixel masks in pixel order (0xff where the bit is set), so
-// that a glyph row is written a byte of bits at a time.
+// For each byte of glyph bits, eight pixel masks in pixel order (all ones where the bit is set),
+// so that a glyph row is written a byte of bits at a time without a branch per pixel.
 struct BitMasks {
-    unsigned char bytes[256][8];
+    uint32_t pixels[256][8];
 };
 
 constexpr BitMasks bit_masks = [] {
     BitMasks masks{};
     for (int b = 0; b < 256; ++b) {
         for (int i = 0; i < 8; ++i) {
-            masks.bytes[b][i] = (b >> i) & 1 ? 0xff : 0x00;
+            masks.pixels[b][i] = (b >> i) & 1 ? 0xffffffffu : 0u;
         }
     }
     return masks;
 }();
 
-// Writes the pixels of up to eight glyph bits (least significant first) as palette indices.
-inline void PutBits(unsigned char *dest, unsigned int bits, size_t count, uint64_t fg_fill,
-                    uint64_t bg_fill) {
-    uint64_t mask;
-    std::memcpy(&mask, bit_masks.bytes[bits], sizeof(mask));
-    const uint64_t pixels = bg_fill ^ ((fg_fill ^ bg_fill) & mask);
-    std::memcpy(dest, &pixels, count);
+// Writes `count` pixels (up to eight) of one byte of glyph bits, least significant bit first.
+inline void PutBits(uint32_t *dest, unsigned int bits, int count, uint32_t fg, uint32_t bg) {
+    const uint32_t *mask = bit_masks.pixels[bits];
+    const uint32_t diff = fg ^ bg;
+    for (int i = 0; i < count; ++i) {
+        dest[i] = bg ^ (diff & mask[i]);
+    }
 }
 
-// Writes the glyph of `c` with its top left corner at `dest`. Glyph rows are 4, 8 or 16 pixels
-// wide; a 4-pixel font keeps two rows in each byte.
-inline void DrawGlyph(unsigned char *dest, int pitch, const TS_Font *font, int c, Uint8 fg,
-                      Uint8 bg) {
+// Writes the glyph of `c` with its top left corner at `dest` (`pitch` in pixels). Glyph rows are
+// 4, 8 or 16 pixels wide; a 4-pixel font keeps two rows in each byte.
+inline void DrawGlyph(uint32_t *dest, int pitch, const TS_Font *font, int c, uint32_t fg,
+                      uint32_t bg) {
     const unsigned int w = font->w;
     const unsigned int h = font->h;
     const unsigned char *bits = font->data + static_cast<size_t>(c) * w * h / 8;
-    const uint64_t fg_fill = 0x0101010101010101ull * fg;
-    const uint64_t bg_fill = 0x0101010101010101ull * bg;
-    if (w % 8 == 0) {
+    if (w == 8) {
+        for (unsigned int y = 0; y < h; ++y, dest += pitch) {
+            PutBits(dest, bits[y], 8, fg, bg);
+        }
+    } else if (w % 8 == 0) {
         for (unsigned int y = 0; y < h; ++y, dest += pitch) {
             for (unsigned int x = 0; x < w; x += 8) {
-                PutBits(dest + x, *bits++, 8, fg_fill, bg_fill);
+                PutBits(dest + x, *bits++, 8, fg, bg);
             }
         }
     } else {
         for (unsigned int y = 0; y < h; ++y, dest += pitch) {
             const unsigned int byte = bits[y / 2];
-            PutBits(dest, y % 2 == 0 ? byte & 0x0f : byte >> 4, 4, fg_fill, bg_fill);
+            PutBits(dest, y % 2 == 0 ? byte & 0x0f : byte >> 4, 4, fg, bg);
         }
     }
+}
+
+// The cell as it is drawn now: character in bits 0-7, foreground in 8-11, background in 12-14.
+// A blinking cell in its hidden quarter second has the background's colour as foreground.
+inline uint32_t DrawnCell(const unsigned char *cell, bool blink_hidden) {
+    uint32_t fg = cell[1] & 0x0fu;
+    uint32_t bg = cell[1] >> 4;
+    if (bg & 0x08u) {
+        bg &= 0x07u;
+        if (blink_hidden) {
+            fg = bg;
+        }
+    }
+    return cell[0] | fg << 8 | bg << 12;
+}
+
+// A run of changed cells further than this from the previous run on its row starts a texture
+// update of its own; nearer runs are joined, redrawing the unchanged cells between them, which
+// costs less than another update.
+constexpr int kJoinGap = 4;
+
+// Writes the glyphs of the cells from x1 to x2 (exclusive) on row y into the texture.
+void DrawRun(int y, int x1, int x2, const uint32_t *drawn) {
+    const TS_Font *font = screen.font;
+    const int cell_w = static_cast<int>(font->w);
+    const int cell_h = static_cast<int>(font->h);
+    const SDL_Rect rect = {x1 * cell_w, y * cell_h, (x2 - x1) * cell_w, cell_h};
+    void *pixels = nullptr;
+    int pitch = 0;
+    // A locked area is written whole: renderers need not keep its old pixels.
+    if (SDL_LockTexture(screen.texture, &rect, &pixels, &pitch) != 0) {
+        return;
+    }
+    auto *dest = static_cast<uint32_t *>(pixels);
+    const int pitch_pixels = pitch / 4;
+    for (int x = x1; x < x2; ++x, dest += cell_w) {
+        const uint32_t cell = drawn[x];
+        DrawGlyph(dest, pitch_pixels, font, static_cast<int>(cell & 0xff),
+                  screen.palette_pixels[(cell >> 8) & 0x0f], screen.palette_pixels[cell >> 12]);
+    }
+    SDL_UnlockTexture(screen.texture);
+}
+
+// Brings the texture up to date with the cells of the rectangle (already clamped); returns
+// whether any cell had to be drawn.
+bool DrawChangedCells(int x1, int y1, int x2, int y2) {
+    // One phase for the whole frame, so that all blinking cells agree.
+    const bool blink_hidden = (SDL_GetTicks64() / 250) % 2 == 0;
+    bool changed = false;
+    uint32_t drawn[TS_SCREEN_W];
+    for (int y = y1; y < y2; ++y) {
+        const unsigned char *cell = screen.cells.get() + (y * TS_SCREEN_W) * 2;
+        uint32_t *shown = screen.shown.get() + y * TS_SCREEN_W;
+        int run_start = -1;
+        int run_end = -1;
+        for (int x = x1; x < x2; ++x) {
+            drawn[x] = DrawnCell(cell + x * 2, blink_hidden);
+            if (drawn[x] == shown[x]) {
+                continue;
+            }
+            shown[x] = drawn[x];
+            if (run_start >= 0 && x - run_end > kJoinGap) {
+                DrawRun(y, run_start, run_end, drawn);
+                run_start = -1;
+            }
+            if (run_start < 0) {
+                run_start = x;
+            }
+            run_end = x + 1;
+        }
+        if (run_start >= 0) {
+            DrawRun(y, run_start, run_end, drawn);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Makes the streaming texture and fills it with black, which is what every cell of the zeroed
+// buffer (character 0, black on black) looks like.
+bool CreateTexture() {
+    // Read when a texture is made; the picture is copied unscaled, so it changes nothing seen.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    screen.texture =
+        SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                          screen.picture_w, screen.picture_h);
+    if (screen.texture == nullptr) {
+        return false;
+    }
+    SDL_SetTextureBlendMode(screen.texture, SDL_BLENDMODE_NONE);
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screen.texture, nullptr, &pixels, &pitch) == 0) {
+        std::memset(pixels, 0, static_cast<size_t>(pitch) * screen.picture_h);
+        SDL_UnlockTexture(screen.texture);
+    }
+    for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+        screen.shown[i] = 0;
+    }
+    return true;
+}
+
+// After the renderer lost its textures, a new texture is made and every cell drawn again.
+void RecoverTexture() {
+    if (!screen.texture_lost) {
+        return;
+    }
+    screen.texture_lost = false;
+    if (screen.texture != nullptr) {
+        SDL_DestroyTexture(screen.texture);
+        screen.texture = nullptr;
+    }
+    if (CreateTexture()) {
+        for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+            screen.shown[i] = kStale;
+        }
+    }
+    screen.present_pending = true;
+}
+
+// Copies the picture, unscaled and centred, to the output and presents it.
+void Present() {
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h);
+    const SDL_Rect rect = {(out_w - screen.picture_w) / 2, (out_h - screen.picture_h) / 2,
+                           screen.picture_w, screen.picture_h};
+    // Around a picture smaller than the output the clear colour shows; a picture that covers
+    // the output needs no clearing.
+    if (rect.x > 0 || rect.y > 0 || rect.x + rect.w < out_w || rect.y + rect.h < out_h) {
+        SDL_RenderClear(screen.renderer);
+    }
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &rect);
+    if (screen.present_hook != nullptr) {
+        screen.present_hook(screen.renderer, screen.present_hook_data);
+    }
+    SDL_RenderPresent(screen.renderer);
+    screen.present_pending = false;
+}
+
+// Window events that leave the window showing something other than the last picture.
+int ScreenEventWatch(void *, SDL_Event *event) {
+    switch (event->type) {
+    case SDL_WINDOWEVENT:
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            screen.present_pending = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        screen.present_pending = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        screen.texture_lost = true;
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -214,18 +404,25 @@ int TS_InitScreen() {
     }
     screen.font = font;
 
-    screen.surface = SDL_CreateRGBSurface(0, TS_SCREEN_W * static_cast<int>(font->w),
-                                          TS_SCREEN_H * static_cast<int>(font->h), 8, 0, 0, 0, 0);
-    // Rendering locks the surface on every frame, so a screen without one cannot work.
-    if (screen.surface == nullptr) {
+    screen.picture_w = TS_SCREEN_W * static_cast<int>(font->w);
+    screen.picture_h = TS_SCREEN_H * static_cast<int>(font->h);
+    // The texture's format, SDL_PIXELFORMAT_RGB888, holds a pixel as 0x00RRGGBB.
+    for (int i = 0; i < 16; ++i) {
+        screen.palette_pixels[i] = static_cast<uint32_t>(palette[i].r) << 16 |
+                                   static_cast<uint32_t>(palette[i].g) << 8 | palette[i].b;
+    }
+
+    screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
+    screen.shown = std::make_unique<uint32_t[]>(TS_SCREEN_W * TS_SCREEN_H);
+    // Rendering writes into the texture on every changed frame, so a screen without one cannot
+    // work.
+    if (screen.renderer == nullptr || !CreateTexture()) {
         ReleaseScreen();
         return 0;
     }
-    SDL_LockSurface(screen.surface);
-    SDL_SetPaletteColors(screen.surface->format->palette, palette, 0, 16);
-    SDL_UnlockSurface(screen.surface);
-
-    screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
+    screen.present_pending = true;
+    screen.texture_lost = false;
+    SDL_AddEventWatch(ScreenEventWatch, nullptr);
     return 1;
 }
 
@@ -238,7 +435,11 @@ unsigned char *TS_GetScreenData() {
 }
 
 void TS_UpdateScreenArea(int x, int y, int w, int h) {
-    if (screen.surface == nullptr) {
+    if (screen.texture == nullptr && !screen.texture_lost) {
+        return;
+    }
+    RecoverTexture();
+    if (screen.texture == nullptr) {
         return;
     }
     const auto clamp = [](long long v, int hi) {
@@ -248,51 +449,28 @@ void TS_UpdateScreenArea(int x, int y, int w, int h) {
     const int y2 = clamp(static_cast<long long>(y) + h, TS_SCREEN_H);
     const int x1 = clamp(x, TS_SCREEN_W);
     const int y1 = clamp(y, TS_SCREEN_H);
-
-    // One phase for the whole frame, so that all blinking cells agree.
-    const bool blink_hidden = (SDL_GetTicks64() / 250) % 2 == 0;
-    const TS_Font *font = screen.font;
-    const int cell_w = static_cast<int>(font->w);
-    const int cell_h = static_cast<int>(font->h);
-
-    SDL_LockSurface(screen.surface);
-    auto *pixels = static_cast<unsigned char *>(screen.surface->pixels);
-    const int pitch = screen.surface->pitch;
-    for (int cy = y1; cy < y2; ++cy) {
-        const unsigned char *cell = screen.cells.get() + (cy * TS_SCREEN_W + x1) * 2;
-        unsigned char *dest = pixels + static_cast<ptrdiff_t>(cy) * cell_h * pitch + x1 * cell_w;
-        for (int cx = x1; cx < x2; ++cx, cell += 2, dest += cell_w) {
-            Uint8 fg = cell[1] & 0x0f;
-            Uint8 bg = cell[1] >> 4;
-            if (bg & 0x08) {
-                bg &= 0x07;
-                if (blink_hidden) {
-                    fg = bg;
-                }
-            }
-            DrawGlyph(dest, pitch, font, cell[0], fg, bg);
-        }
-    }
-    SDL_UnlockSurface(screen.surface);
-
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Texture *texture = SDL_CreateTextureFromSurface(screen.renderer, screen.surface);
-    SDL_RenderClear(screen.renderer);
-    int out_w = 0;
-    int out_h = 0;
-    SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h);
-    const SDL_Rect rect = {(out_w - screen.surface->w) / 2, (out_h - screen.surface->h) / 2,
-                           screen.surface->w, screen.surface->h};
-    SDL_RenderCopy(screen.renderer, texture, nullptr, &rect);
-    if (screen.present_hook != nullptr) {
-        screen.present_hook(screen.renderer, screen.present_hook_data);
-    }
-    SDL_RenderPresent(screen.renderer);
-    SDL_DestroyTexture(texture);
+    DrawChangedCells(x1, y1, x2, y2);
+    Present();
 }
 
 void TS_UpdateScreen() {
     TS_UpdateScreenArea(0, 0, TS_SCREEN_W, TS_SCREEN_H);
+}
+
+int TS_RefreshScreen() {
+    if (screen.texture == nullptr && !screen.texture_lost) {
+        return 0;
+    }
+    RecoverTexture();
+    if (screen.texture == nullptr) {
+        return 0;
+    }
+    const bool changed = DrawChangedCells(0, 0, TS_SCREEN_W, TS_SCREEN_H);
+    if (!changed && !screen.present_pending) {
+        return 0;
+    }
+    Present();
+    return 1;
 }
 
 SDL_Window *TS_GetScreenWindow() {

@@ -50,6 +50,12 @@ unsigned char *TS_GetScreenData();
 void TS_UpdateScreenArea(int x, int y, int w, int h);
 void TS_UpdateScreen();
 
+// Brings the picture up to date with the whole cell buffer and presents it only when something
+// changed since the last present: a cell, the blink phase of a blinking cell, or the window
+// (exposed, resized, restored, moved to another display). Returns 1 when it presented. Only the
+// glyphs of changed cells are drawn again.
+int TS_RefreshScreen();
+
 SDL_Window *TS_GetScreenWindow();
 
 // Called with the finished picture just before each present, while its pixels can still be read

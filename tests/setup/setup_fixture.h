@@ -232,9 +232,9 @@ inline SetupStep ClickWith(Uint8 button, const char *text) {
 }
 
 // Runs the whole setup (RunSetup) with the argument list `words` in a child process and works it
-// through `steps`, one step per picture as a person would: what a step opens is drawn before the
-// next step looks at the screen. `prepare` runs in the child before the start-up. The child ends
-// through whatever the steps lead to (the quit prompt, a launch); a text that does not show up
+// through `steps`, one step per drawing pass as a person would: what a step opens is drawn before
+// the next step looks at the screen. `prepare` runs in the child before the start-up. The child
+// ends through whatever the steps lead to (the quit prompt, a launch); a text that does not show up
 // ends it with status 3, a start-up that never ends is killed after a minute.
 inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                                    const std::vector<SetupStep> &steps,
@@ -249,8 +249,10 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
         static int misses;
         pending = steps;
         misses = 0;
-        TS_SetPresentHook(
-            [](SDL_Renderer *, void *) {
+        // After every drawing pass, not every present: a step that changes nothing on screen
+        // presents nothing.
+        TS_SetDrawHook(
+            [](void *) {
                 // Until the input of the step before has been handled, this picture may not
                 // show what it opens yet.
                 if (pending.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {

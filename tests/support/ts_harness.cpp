@@ -82,6 +82,7 @@ TsScreenGuard::TsScreenGuard(const char *font) {
 
 TsScreenGuard::~TsScreenGuard() {
     TS_SetPresentHook(nullptr, nullptr);
+    TS_SetDrawHook(nullptr, nullptr);
     TsResetConsole();
     if (ok_) {
         ResetInputState();
@@ -298,6 +299,20 @@ void TsFillScreen(int c, int attr) {
         cells[i * 2] = static_cast<unsigned char>(c);
         cells[i * 2 + 1] = static_cast<unsigned char>(attr);
     }
+}
+
+TsPresentCounter::TsPresentCounter() {
+    TS_SetPresentHook(Hook, this);
+}
+
+TsPresentCounter::~TsPresentCounter() {
+    TS_SetPresentHook(nullptr, nullptr);
+}
+
+void TsPresentCounter::Hook(SDL_Renderer *renderer, void *self) {
+    auto *counter = static_cast<TsPresentCounter *>(self);
+    ++counter->count_;
+    ReadFrame(renderer, &counter->last_);
 }
 
 TsFrame TsRenderArea(int x, int y, int w, int h) {

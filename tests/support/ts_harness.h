@@ -104,6 +104,25 @@ struct TsFrame {
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// Counts the presents while it lives, through the present hook, and keeps the last picture.
+class TsPresentCounter {
+  public:
+    TsPresentCounter();
+    ~TsPresentCounter();
+    TsPresentCounter(const TsPresentCounter &) = delete;
+    TsPresentCounter &operator=(const TsPresentCounter &) = delete;
+
+    // Presents since construction or the last Reset.
+    int count() const { return count_; }
+    void Reset() { count_ = 0; }
+    const TsFrame &last() const { return last_; }
+
+  private:
+    static void Hook(SDL_Renderer *renderer, void *self);
+    int count_ = 0;
+    TsFrame last_;
+};
+
 // Renders the rectangle with TS_UpdateScreenArea and reads the whole output back.
 TsFrame TsRenderArea(int x, int y, int w, int h);
 TsFrame TsRender();

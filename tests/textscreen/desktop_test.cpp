@@ -17,6 +17,7 @@
 #include "tests/textscreen/control_fixture.h"
 #include "textscreen/button.h"
 #include "textscreen/desktop.h"
+#include "textscreen/inputbox.h"
 #include "textscreen/keys.h"
 #include "textscreen/label.h"
 #include "textscreen/screen.h"
@@ -332,6 +333,45 @@ TEST_F(DesktopTest, DispatchStopsWhenThePointerEntersAnotherCell) {
     EXPECT_EQ(record.keys, std::vector<int>{'a'});
 }
 
+// One pass of the main loop without its wait.
+void Pass() {
+    TS_DispatchEvents();
+    TS_DrawDesktop();
+}
+
+TEST_F(DesktopTest, PassesThatChangeNoCellPresentNothing) {
+    TS_Window *window = TS_NewWindow("Menu");
+    TS_AddWidgets(window, TS_NewButton("First"), TS_NewButton("Second"), nullptr);
+    TsWarpMouseToCell(3, 3);
+    Pass();
+    TsPresentCounter presents;
+
+    // Under the dummy driver a cell is 8 x 16 pixels: these all stay in cell (3, 3).
+    for (int i = 0; i < 50; ++i) {
+        SDL_WarpMouseInWindow(TS_GetScreenWindow(), 24 + i % 6, 48 + i % 14);
+        Pass();
+    }
+    for (int i = 0; i < 50; ++i) {
+        TsPushKeyUp(SDL_SCANCODE_A, SDLK_a);
+        Pass();
+    }
+    TsPushScancode(SDL_SCANCODE_F5); // taken by nobody
+    Pass();
+    EXPECT_EQ(presents.count(), 0);
+
+    TsPushScancode(SDL_SCANCODE_DOWN);
+    Pass();
+    Pass();
+    EXPECT_EQ(presents.count(), 1) << "the selection moved";
+
+    const TS_Widget *close = TS_WIDGET(window->actions[TS_ACTION_LEFT]);
+    TsWarpMouseToCell(close->x + 2, close->y);
+    Pass();
+    TsWarpMouseToCell(close->x + 3, close->y);
+    Pass();
+    EXPECT_EQ(presents.count(), 2) << "the action under the pointer turned black, once";
+}
+
 TEST_F(DesktopTest, KeysWithoutAnyWindowAreDropped) {
     TsPushScancode(SDL_SCANCODE_ESCAPE);
     TsPushScancode(SDL_SCANCODE_F1);
@@ -472,10 +512,62 @@ TEST_F(MainLoopTest, PeriodicCallbackRunsWhileTheLoopIdles) {
     state.stop_after = 20;
     TS_SetPeriodicCallback(PeriodicTick, &state, 1);
 
+    TsPresentCounter presents;
     LoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
     EXPECT_EQ(state.calls, 20) << "called once per pass without any input, never after removal";
+    EXPECT_EQ(presents.count(), 1) << "only the first pass had anything to show";
+}
+
+// While an input box is edited its cursor blinks: the loop sleeps until the next blink change
+// and presents once for each, never twice in one quarter second.
+TEST_F(MainLoopTest, BlinkingCursorPresentsOncePerBlinkChange) {
+    static char *name = nullptr;
+    TS_Window *window = TS_NewWindow("Name");
+    TS_AddWidgets(window, TS_NewInputBox(&name, 10), nullptr);
+
+    struct Watch {
+        int passes = 0;
+        std::vector<Uint64> present_phases;
+        int passes_without_present = 0;
+        size_t presents_before = 0;
+    } watch;
+    TS_SetPresentHook(
+        [](SDL_Renderer *, void *data) {
+            static_cast<Watch *>(data)->present_phases.push_back(SDL_GetTicks64() / 250);
+        },
+        &watch);
+    TS_SetDrawHook(
+        [](void *data) {
+            auto *w = static_cast<Watch *>(data);
+            if (w->present_phases.size() == w->presents_before && w->passes > 0) {
+                ++w->passes_without_present;
+            }
+            w->presents_before = w->present_phases.size();
+            if (++w->passes == 1) {
+                TsPushScancode(SDL_SCANCODE_RETURN); // starts the edit
+            } else if (w->passes == 6) {
+                TsPushScancode(SDL_SCANCODE_ESCAPE); // ends the edit
+                TsPushScancode(SDL_SCANCODE_ESCAPE); // closes the window
+            }
+        },
+        &watch);
+    LoopWatchdog watchdog;
+    TS_MainLoop();
+    EXPECT_FALSE(watchdog.Stop());
+    TS_SetDrawHook(nullptr, nullptr);
+    TS_SetPresentHook(nullptr, nullptr);
+    std::free(name);
+    name = nullptr;
+
+    // Passes 1 and 2 show the window and then its edit; passes 3 to 6 each follow a blink change.
+    ASSERT_EQ(watch.passes, 6);
+    ASSERT_GE(watch.present_phases.size(), 5u);
+    for (size_t i = 2; i < watch.present_phases.size(); ++i) {
+        EXPECT_GT(watch.present_phases[i], watch.present_phases[i - 1]) << "present " << i;
+    }
+    EXPECT_LE(watch.passes_without_present, 1) << "the loop woke only for blink changes";
 }
 
 } // namespace

@@ -390,4 +390,102 @@ TEST_F(ScreenAreaTest, BlinkingTextShowsOnlyInOddQuarterSeconds) {
     EXPECT_EQ(TsCellAttr(5, 3), 0x9e);
 }
 
+::testing::AssertionResult WholeScreenShows(const TsFrame &frame) {
+    const unsigned char *cells = TS_GetScreenData();
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        for (int x = 0; x < TS_SCREEN_W; ++x) {
+            const unsigned char *cell = cells + (y * TS_SCREEN_W + x) * 2;
+            ::testing::AssertionResult shows =
+                CellShows(frame, 0, 0, x, y, cell[0], cell[1] & 0x0f, cell[1] >> 4);
+            if (!shows) {
+                return shows;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whatever changed, and however the changes lie, the picture after a refresh is the whole cell
+// buffer; a refresh with nothing changed presents nothing, an explicit update always presents.
+TEST(ScreenRefreshTest, PresentsOnlyChangesAndTheyAddUpToTheWholePicture) {
+    for (const char *font_name : {"small", "normal", "large"}) {
+        SCOPED_TRACE(font_name);
+        TsScreenGuard guard(font_name);
+        ASSERT_TRUE(guard.ok());
+        TsPresentCounter presents;
+        EXPECT_EQ(TS_RefreshScreen(), 1) << "the first refresh presents";
+        EXPECT_EQ(TS_RefreshScreen(), 0);
+        EXPECT_EQ(presents.count(), 1);
+
+        for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+            PutCell(i % TS_SCREEN_W, i / TS_SCREEN_W, 32 + i % 200, (i * 7) % 128);
+        }
+        EXPECT_EQ(TS_RefreshScreen(), 1);
+        EXPECT_TRUE(WholeScreenShows(presents.last()));
+
+        // A lone cell, runs near enough to be joined and far enough apart to be separate, both
+        // row ends, and cells that are written again unchanged.
+        for (int x : {0, 3, 5, 6, 7, 20, 21, 40, 79}) {
+            PutCell(x, 12, 'Z', 0x4e);
+        }
+        PutCell(79, 24, 219, 0x2f);
+        PutCell(1, 1, TsCellChar(1, 1), TsCellAttr(1, 1));
+        presents.Reset();
+        EXPECT_EQ(TS_RefreshScreen(), 1);
+        EXPECT_EQ(TS_RefreshScreen(), 0);
+        EXPECT_EQ(presents.count(), 1);
+        EXPECT_TRUE(WholeScreenShows(presents.last()));
+
+        // Glyph and colours the same is no change; an update presents even so.
+        PutCell(2, 2, TsCellChar(2, 2), TsCellAttr(2, 2));
+        EXPECT_EQ(TS_RefreshScreen(), 0);
+        TS_UpdateScreen();
+        EXPECT_EQ(presents.count(), 2);
+    }
+}
+
+// Events after which the window no longer shows the last picture present it again; the
+// renderer losing its textures also draws every cell again.
+TEST_F(ScreenAreaTest, WindowEventsPresentThePictureAgain) {
+    struct Case {
+        const char *name;
+        Uint32 type;
+        Uint8 window_event;
+        int presents;
+    };
+    const Case cases[] = {
+        {"exposed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED, 1},
+        {"shown", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, 1},
+        {"resized", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED, 1},
+        {"size changed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED, 1},
+        {"maximized", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MAXIMIZED, 1},
+        {"restored", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, 1},
+        {"display changed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_DISPLAY_CHANGED, 1},
+        {"render targets reset", SDL_RENDER_TARGETS_RESET, 0, 1},
+        {"render device reset", SDL_RENDER_DEVICE_RESET, 0, 1},
+        {"moved", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED, 0},
+        {"focus gained", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, 0},
+        {"mouse entered", SDL_WINDOWEVENT, SDL_WINDOWEVENT_ENTER, 0},
+    };
+    TsFillScreen('Q', 0x2e);
+    PutCell(10, 10, 'R', 0x1f);
+    TsPresentCounter presents;
+    TS_RefreshScreen();
+    for (const Case &c : cases) {
+        presents.Reset();
+        SDL_Event event{};
+        event.type = c.type;
+        event.window.windowID = SDL_GetWindowID(TS_GetScreenWindow());
+        event.window.event = c.window_event;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        TsDrainEvents();
+        TS_RefreshScreen();
+        TS_RefreshScreen();
+        EXPECT_EQ(presents.count(), c.presents) << c.name;
+        if (presents.count() > 0) {
+            EXPECT_TRUE(WholeScreenShows(presents.last())) << c.name;
+        }
+    }
+}
+
 } // namespace
