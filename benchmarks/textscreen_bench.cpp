@@ -1,23 +1,64 @@
-// Frame costs of the text screen under the headless dummy video driver with software rendering.
+// Frame costs of the text screen under the headless dummy video driver with software rendering,
+// for each font: a frame in which every cell changed, a frame in which one cell changed, and a
+// pass in which nothing changed; beside them the floor (uploading and presenting a ready picture
+// of the same size, nothing else) and, when libtcod is installed, the same 80 x 25 console drawn
+// by it.
 #include "textscreen/screen.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "textscreen/fonts.h"
 #include "textscreen/textscreen.h"
+
+#ifdef QV_HAVE_LIBTCOD
+#include <libtcod.h>
+#endif
 
 namespace {
 
-// Opens the headless screen for one benchmark and closes it again.
+struct FontSize {
+    const char *name;
+    int w;
+    int h;
+    const unsigned char *data;
+};
+
+const FontSize *FindFont(const char *name) {
+    static const FontSize fonts[] = {
+        {"small", 4, 8, TS_FontSmallData},
+        {"normal", 8, 16, TS_FontNormalData},
+        {"large", 16, 32, TS_FontLargeData},
+    };
+    for (const FontSize &font : fonts) {
+        if (std::strcmp(font.name, name) == 0) {
+            return &font;
+        }
+    }
+    return nullptr;
+}
+
+void HeadlessVideo() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+}
+
+// Opens the headless screen with the given font for one benchmark and closes it again.
 class HeadlessScreen {
   public:
-    HeadlessScreen() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_RENDER_DRIVER", "software", 0);
-        ok_ = TS_InitScreen() == 1;
+    explicit HeadlessScreen(const char *font) {
+        HeadlessVideo();
+        setenv("TEXTSCREEN_FONT", font, 1);
+        // A busy X server now and then refuses a connection; a few tries ride that out.
+        for (int attempt = 0; attempt < 5 && !ok_; ++attempt) {
+            ok_ = TS_InitScreen() == 1;
+        }
+        unsetenv("TEXTSCREEN_FONT");
     }
     ~HeadlessScreen() {
         if (ok_) {
@@ -33,35 +74,121 @@ class HeadlessScreen {
     bool ok_ = false;
 };
 
-// Every cell a different character and colour pair, none blinking.
-void FillVaried() {
-    unsigned char *cells = TS_GetScreenData();
-    for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
-        cells[i * 2] = static_cast<unsigned char>(32 + (i * 7) % 224);
-        cells[i * 2 + 1] = static_cast<unsigned char>((i * 13) % 128);
+// Two screens of varied characters and colours, none blinking, that differ in every cell.
+struct Screens {
+    unsigned char cells[2][TS_SCREEN_W * TS_SCREEN_H * 2];
+
+    Screens() {
+        for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+            for (int v = 0; v < 2; ++v) {
+                cells[v][i * 2] = static_cast<unsigned char>(32 + (i * 7 + v) % 224);
+                cells[v][i * 2 + 1] = static_cast<unsigned char>((i * 13 + v * 5) % 128);
+            }
+        }
     }
+};
+
+const Screens screens;
+
+void ShowScreen(int variant) {
+    std::memcpy(TS_GetScreenData(), screens.cells[variant], sizeof(screens.cells[variant]));
 }
 
-void BM_UpdateScreen(benchmark::State &state) {
-    HeadlessScreen screen;
+void BM_FullScreenChange(benchmark::State &state, const char *font) {
+    HeadlessScreen screen(font);
     if (!screen.ok()) {
-        state.SkipWithError("the text screen did not open");
+        state.SkipWithError(SDL_GetError());
         return;
     }
-    FillVaried();
+    ShowScreen(0);
+    TS_RefreshScreen();
+    int variant = 1;
     for (auto _ : state) {
-        TS_UpdateScreen();
+        ShowScreen(variant);
+        variant ^= 1;
+        TS_RefreshScreen();
     }
-    state.SetItemsProcessed(state.iterations() * TS_SCREEN_W * TS_SCREEN_H);
 }
-BENCHMARK(BM_UpdateScreen)->Unit(benchmark::kMicrosecond);
 
-// Three overlapping windows of typical dialog contents, so every pass measures layout, widget
-// drawing, frames and shadows as well as presenting the frame.
-void BM_DrawDesktop(benchmark::State &state) {
-    HeadlessScreen screen;
+void BM_OneCellChange(benchmark::State &state, const char *font) {
+    HeadlessScreen screen(font);
     if (!screen.ok()) {
-        state.SkipWithError("the text screen did not open");
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    ShowScreen(0);
+    TS_RefreshScreen();
+    unsigned char *cell = TS_GetScreenData() + (12 * TS_SCREEN_W + 40) * 2;
+    for (auto _ : state) {
+        cell[0] ^= 1;
+        TS_RefreshScreen();
+    }
+}
+
+void BM_UnchangedPass(benchmark::State &state, const char *font) {
+    HeadlessScreen screen(font);
+    if (!screen.ok()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    ShowScreen(0);
+    TS_RefreshScreen();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TS_RefreshScreen());
+    }
+}
+
+// The least a frame of this output size can cost: a ready picture uploaded into a streaming
+// texture, copied and presented.
+void BM_Floor(benchmark::State &state, const char *font_name) {
+    const FontSize *font = FindFont(font_name);
+    HeadlessVideo();
+    bool video = false;
+    for (int attempt = 0; attempt < 5 && !video; ++attempt) {
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!video) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    const int w = TS_SCREEN_W * font->w;
+    const int h = TS_SCREEN_H * font->h;
+    SDL_Window *window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
+    SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture *texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                        SDL_TEXTUREACCESS_STREAMING, w, h)
+                                    : nullptr;
+    if (texture == nullptr) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < picture.size(); ++i) {
+            picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00ffffffu;
+        }
+        for (auto _ : state) {
+            SDL_UpdateTexture(texture, nullptr, picture.data(), w * 4);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }
+        SDL_DestroyTexture(texture);
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A pass of the main loop over three overlapping windows of typical dialog contents when
+// nothing changed: layout, widget drawing, frames and shadows, and finding that there is
+// nothing to present.
+void BM_DesktopUnchangedPass(benchmark::State &state) {
+    HeadlessScreen screen("normal");
+    if (!screen.ok()) {
+        state.SkipWithError(SDL_GetError());
         return;
     }
     static int flags[3] = {1, 0, 1};
@@ -81,6 +208,7 @@ void BM_DrawDesktop(benchmark::State &state) {
                       TS_NewSeparator("Detail"), radios, TS_NewSeparator(nullptr),
                       TS_NewButton("More controls..."), TS_NewButton("Other keys..."), nullptr);
     }
+    TS_DrawDesktop();
     for (auto _ : state) {
         TS_DrawDesktop();
     }
@@ -88,7 +216,82 @@ void BM_DrawDesktop(benchmark::State &state) {
         TS_CloseWindow(window);
     }
 }
-BENCHMARK(BM_DrawDesktop)->Unit(benchmark::kMicrosecond);
+
+#ifdef QV_HAVE_LIBTCOD
+// The same console drawn by libtcod's SDL2 renderer with our glyphs as its tileset, every cell
+// changing from one frame to the next.
+void BM_LibtcodFullScreenChange(benchmark::State &state, const char *font_name) {
+    const FontSize *font = FindFont(font_name);
+    HeadlessVideo();
+    TCOD_Tileset *tileset = TCOD_tileset_new(font->w, font->h);
+    std::vector<TCOD_ColorRGBA> glyph(static_cast<size_t>(font->w) * font->h);
+    for (int c = 0; c < 256; ++c) {
+        for (int p = 0; p < font->w * font->h; ++p) {
+            const int bit = c * font->w * font->h + p;
+            const bool set = (font->data[bit / 8] >> (bit % 8)) & 1;
+            glyph[static_cast<size_t>(p)] = {255, 255, 255, static_cast<uint8_t>(set ? 255 : 0)};
+        }
+        if (TCOD_tileset_set_tile_(tileset, TS_CodePage[c], glyph.data()) != TCOD_E_OK) {
+            state.SkipWithError(TCOD_get_error());
+            TCOD_tileset_delete(tileset);
+            return;
+        }
+    }
+    TCOD_ContextParams params{};
+    params.tcod_version = TCOD_COMPILEDVERSION;
+    params.columns = TS_SCREEN_W;
+    params.rows = TS_SCREEN_H;
+    params.renderer_type = TCOD_RENDERER_SDL2;
+    params.tileset = tileset;
+    params.window_title = "";
+    TCOD_Context *context = nullptr;
+    TCOD_Error made = TCOD_E_ERROR;
+    for (int attempt = 0; attempt < 5 && made != TCOD_E_OK; ++attempt) {
+        made = TCOD_context_new(&params, &context);
+    }
+    if (made != TCOD_E_OK) {
+        state.SkipWithError(TCOD_get_error());
+        TCOD_tileset_delete(tileset);
+        return;
+    }
+    static const TCOD_ColorRGBA colors[16] = {
+        {0x00, 0x00, 0x00, 255}, {0x00, 0x00, 0xa8, 255}, {0x00, 0xa8, 0x00, 255},
+        {0x00, 0xa8, 0xa8, 255}, {0xa8, 0x00, 0x00, 255}, {0xa8, 0x00, 0xa8, 255},
+        {0xa8, 0x54, 0x00, 255}, {0xa8, 0xa8, 0xa8, 255}, {0x54, 0x54, 0x54, 255},
+        {0x54, 0x54, 0xfe, 255}, {0x54, 0xfe, 0x54, 255}, {0x54, 0xfe, 0xfe, 255},
+        {0xfe, 0x54, 0x54, 255}, {0xfe, 0x54, 0xfe, 255}, {0xfe, 0xfe, 0x54, 255},
+        {0xfe, 0xfe, 0xfe, 255},
+    };
+    TCOD_Console *console = TCOD_console_new(TS_SCREEN_W, TS_SCREEN_H);
+    int variant = 0;
+    for (auto _ : state) {
+        const unsigned char *cells = screens.cells[variant];
+        variant ^= 1;
+        for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+            console->tiles[i] = {TS_CodePage[cells[i * 2]], colors[cells[i * 2 + 1] & 0x0f],
+                                 colors[cells[i * 2 + 1] >> 4]};
+        }
+        TCOD_context_present(context, console, nullptr);
+    }
+    TCOD_console_delete(console);
+    TCOD_context_delete(context);
+    TCOD_tileset_delete(tileset);
+}
+#endif
+
+#define QV_PER_FONT(bm)                                                                            \
+    BENCHMARK_CAPTURE(bm, small, "small")->Unit(benchmark::kMicrosecond);                          \
+    BENCHMARK_CAPTURE(bm, normal, "normal")->Unit(benchmark::kMicrosecond);                        \
+    BENCHMARK_CAPTURE(bm, large, "large")->Unit(benchmark::kMicrosecond)
+
+QV_PER_FONT(BM_Floor);
+QV_PER_FONT(BM_FullScreenChange);
+QV_PER_FONT(BM_OneCellChange);
+QV_PER_FONT(BM_UnchangedPass);
+BENCHMARK(BM_DesktopUnchangedPass)->Unit(benchmark::kMicrosecond);
+#ifdef QV_HAVE_LIBTCOD
+QV_PER_FONT(BM_LibtcodFullScreenChange);
+#endif
 
 } // namespace
 

@@ -67,6 +67,57 @@ constexpr SDL_Color palette[16] = {
     {0xfe, 0xfe, 0xfe, 0xff},
 };
 
+// Four pixels at a time: GCC and Clang make these SIMD operations where the target has them.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
+// For each byte of glyph bits, eight pixel masks in pixel order (all ones where the bit is set),
+// so that a glyph row is written a byte of bits at a time without a branch per pixel.
+struct alignas(16) BitMasks {
+    uint32_t pixels[256][8];
+};
+
+constexpr BitMasks bit_masks = [] {
+    BitMasks masks{};
+    for (int b = 0; b < 256; ++b) {
+        for (int i = 0; i < 8; ++i) {
+            masks.pixels[b][i] = (b >> i) & 1 ? 0xffffffffu : 0u;
+        }
+    }
+    return masks;
+}();
+
+// The masks of the first (half 0) or last (half 1) four pixels of a byte of glyph bits.
+inline Pixels4 Mask4(unsigned int bits, int half) {
+    Pixels4 mask;
+    std::memcpy(&mask, &bit_masks.pixels[bits][half * 4], sizeof(mask));
+    return mask;
+}
+
+inline void Store4(uint32_t *dest, Pixels4 pixels) {
+    std::memcpy(dest, &pixels, sizeof(pixels));
+}
+
+// For each pair of colours, the sixteen patterns of four pixels, indexed by four glyph bits: a
+// row of glyph pixels becomes one load and one store per four pixels. Each pair's patterns are
+// made the first time the pair is drawn.
+struct ColorPatterns {
+    Pixels4 patterns[256][16];
+    bool made[256] = {};
+
+    const Pixels4 *For(unsigned int fg, unsigned int bg, const uint32_t *palette) {
+        const unsigned int pair = bg << 4 | fg;
+        if (!made[pair]) {
+            made[pair] = true;
+            const Pixels4 back = {palette[bg], palette[bg], palette[bg], palette[bg]};
+            const Pixels4 diff = Pixels4{palette[fg], palette[fg], palette[fg], palette[fg]} ^ back;
+            for (unsigned int n = 0; n < 16; ++n) {
+                patterns[pair][n] = back ^ (diff & Mask4(n, 0));
+            }
+        }
+        return patterns[pair];
+    }
+};
+
 // What a cell last put into the texture: its character and the attribute as drawn, with the
 // blink phase applied. `kStale` never matches a cell, so such a cell is drawn on its next chance.
 constexpr uint32_t kStale = 0xffffffffu;
@@ -82,8 +133,16 @@ struct ScreenState {
     int picture_w = 0;
     int picture_h = 0;
     uint32_t palette_pixels[16] = {};
+    std::unique_ptr<ColorPatterns> patterns;
     std::unique_ptr<unsigned char[]> cells;
     std::unique_ptr<uint32_t[]> shown;
+    // The cell buffer as it was at the last refresh of the whole screen, whether it held a
+    // blinking cell and in which phase it was drawn; valid until a texture or a partial update
+    // comes between.
+    std::unique_ptr<unsigned char[]> refreshed;
+    bool refreshed_valid = false;
+    bool refreshed_blink = false;
+    bool refreshed_blink_hidden = false;
     // The window showed something else than the texture (exposed, resized, restored, moved to
     // another display, or the renderer lost its targets): the next refresh presents.
     bool present_pending = false;
@@ -131,6 +190,9 @@ void ReleaseScreen() {
     SDL_DelEventWatch(ScreenEventWatch, nullptr);
     screen.cells.reset();
     screen.shown.reset();
+    screen.refreshed.reset();
+    screen.refreshed_valid = false;
+    screen.patterns.reset();
     if (screen.texture != nullptr) {
         SDL_DestroyTexture(screen.texture);
         screen.texture = nullptr;
@@ -147,56 +209,6 @@ void ReleaseScreen() {
     }
     screen.font = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-// For each byte of glyph bits, eight pixel masks in pixel order (all ones where the bit is set),
-// so that a glyph row is written a byte of bits at a time without a branch per pixel.
-struct BitMasks {
-    uint32_t pixels[256][8];
-};
-
-constexpr BitMasks bit_masks = [] {
-    BitMasks masks{};
-    for (int b = 0; b < 256; ++b) {
-        for (int i = 0; i < 8; ++i) {
-            masks.pixels[b][i] = (b >> i) & 1 ? 0xffffffffu : 0u;
-        }
-    }
-    return masks;
-}();
-
-// Writes `count` pixels (up to eight) of one byte of glyph bits, least significant bit first.
-inline void PutBits(uint32_t *dest, unsigned int bits, int count, uint32_t fg, uint32_t bg) {
-    const uint32_t *mask = bit_masks.pixels[bits];
-    const uint32_t diff = fg ^ bg;
-    for (int i = 0; i < count; ++i) {
-        dest[i] = bg ^ (diff & mask[i]);
-    }
-}
-
-// Writes the glyph of `c` with its top left corner at `dest` (`pitch` in pixels). Glyph rows are
-// 4, 8 or 16 pixels wide; a 4-pixel font keeps two rows in each byte.
-inline void DrawGlyph(uint32_t *dest, int pitch, const TS_Font *font, int c, uint32_t fg,
-                      uint32_t bg) {
-    const unsigned int w = font->w;
-    const unsigned int h = font->h;
-    const unsigned char *bits = font->data + static_cast<size_t>(c) * w * h / 8;
-    if (w == 8) {
-        for (unsigned int y = 0; y < h; ++y, dest += pitch) {
-            PutBits(dest, bits[y], 8, fg, bg);
-        }
-    } else if (w % 8 == 0) {
-        for (unsigned int y = 0; y < h; ++y, dest += pitch) {
-            for (unsigned int x = 0; x < w; x += 8) {
-                PutBits(dest + x, *bits++, 8, fg, bg);
-            }
-        }
-    } else {
-        for (unsigned int y = 0; y < h; ++y, dest += pitch) {
-            const unsigned int byte = bits[y / 2];
-            PutBits(dest, y % 2 == 0 ? byte & 0x0f : byte >> 4, 4, fg, bg);
-        }
-    }
 }
 
 // The cell as it is drawn now: character in bits 0-7, foreground in 8-11, background in 12-14.
@@ -218,11 +230,15 @@ inline uint32_t DrawnCell(const unsigned char *cell, bool blink_hidden) {
 // costs less than another update.
 constexpr int kJoinGap = 4;
 
-// Writes the glyphs of the cells from x1 to x2 (exclusive) on row y into the texture.
+// Writes the cells from x1 to x2 (exclusive) on row y into the texture, scanline by scanline
+// so that the pixels are written in the order they lie in memory. Each set glyph bit takes the
+// cell's foreground colour, each clear bit its background colour. Glyph rows are 4, 8 or 16
+// pixels wide; a 4-pixel font keeps two rows in each byte.
 void DrawRun(int y, int x1, int x2, const uint32_t *drawn) {
     const TS_Font *font = screen.font;
     const int cell_w = static_cast<int>(font->w);
     const int cell_h = static_cast<int>(font->h);
+    const int glyph_bytes = cell_w * cell_h / 8;
     const SDL_Rect rect = {x1 * cell_w, y * cell_h, (x2 - x1) * cell_w, cell_h};
     void *pixels = nullptr;
     int pitch = 0;
@@ -230,12 +246,39 @@ void DrawRun(int y, int x1, int x2, const uint32_t *drawn) {
     if (SDL_LockTexture(screen.texture, &rect, &pixels, &pitch) != 0) {
         return;
     }
-    auto *dest = static_cast<uint32_t *>(pixels);
+    const int count = x2 - x1;
+    const unsigned char *glyphs[TS_SCREEN_W];
+    const Pixels4 *patterns[TS_SCREEN_W];
+    for (int i = 0; i < count; ++i) {
+        const uint32_t cell = drawn[x1 + i];
+        glyphs[i] = font->data + static_cast<size_t>(cell & 0xff) * glyph_bytes;
+        patterns[i] = screen.patterns->For((cell >> 8) & 0x0f, cell >> 12, screen.palette_pixels);
+    }
+    auto *line = static_cast<uint32_t *>(pixels);
     const int pitch_pixels = pitch / 4;
-    for (int x = x1; x < x2; ++x, dest += cell_w) {
-        const uint32_t cell = drawn[x];
-        DrawGlyph(dest, pitch_pixels, font, static_cast<int>(cell & 0xff),
-                  screen.palette_pixels[(cell >> 8) & 0x0f], screen.palette_pixels[cell >> 12]);
+    for (int gy = 0; gy < cell_h; ++gy, line += pitch_pixels) {
+        uint32_t *dest = line;
+        if (cell_w == 8) {
+            for (int i = 0; i < count; ++i, dest += 8) {
+                const unsigned int bits = glyphs[i][gy];
+                Store4(dest, patterns[i][bits & 0x0f]);
+                Store4(dest + 4, patterns[i][bits >> 4]);
+            }
+        } else if (cell_w == 16) {
+            for (int i = 0; i < count; ++i, dest += 16) {
+                const unsigned int left = glyphs[i][gy * 2];
+                const unsigned int right = glyphs[i][gy * 2 + 1];
+                Store4(dest, patterns[i][left & 0x0f]);
+                Store4(dest + 4, patterns[i][left >> 4]);
+                Store4(dest + 8, patterns[i][right & 0x0f]);
+                Store4(dest + 12, patterns[i][right >> 4]);
+            }
+        } else {
+            const int shift = gy % 2 * 4;
+            for (int i = 0; i < count; ++i, dest += 4) {
+                Store4(dest, patterns[i][(glyphs[i][gy / 2] >> shift) & 0x0f]);
+            }
+        }
     }
     SDL_UnlockTexture(screen.texture);
 }
@@ -245,7 +288,16 @@ void DrawRun(int y, int x1, int x2, const uint32_t *drawn) {
 bool DrawChangedCells(int x1, int y1, int x2, int y2) {
     // One phase for the whole frame, so that all blinking cells agree.
     const bool blink_hidden = (SDL_GetTicks64() / 250) % 2 == 0;
+    const bool whole = x1 == 0 && y1 == 0 && x2 == TS_SCREEN_W && y2 == TS_SCREEN_H;
+    // Most passes change nothing: the same bytes as at the last whole refresh, and no blinking
+    // cell or the same blink phase, need no look at single cells.
+    if (whole && screen.refreshed_valid &&
+        (!screen.refreshed_blink || blink_hidden == screen.refreshed_blink_hidden) &&
+        std::memcmp(screen.cells.get(), screen.refreshed.get(), screen_bytes) == 0) {
+        return false;
+    }
     bool changed = false;
+    bool blink = false;
     uint32_t drawn[TS_SCREEN_W];
     for (int y = y1; y < y2; ++y) {
         const unsigned char *cell = screen.cells.get() + (y * TS_SCREEN_W) * 2;
@@ -253,6 +305,7 @@ bool DrawChangedCells(int x1, int y1, int x2, int y2) {
         int run_start = -1;
         int run_end = -1;
         for (int x = x1; x < x2; ++x) {
+            blink |= (cell[x * 2 + 1] & 0x80) != 0;
             drawn[x] = DrawnCell(cell + x * 2, blink_hidden);
             if (drawn[x] == shown[x]) {
                 continue;
@@ -271,6 +324,12 @@ bool DrawChangedCells(int x1, int y1, int x2, int y2) {
             DrawRun(y, run_start, run_end, drawn);
             changed = true;
         }
+    }
+    screen.refreshed_valid = whole;
+    if (whole) {
+        std::memcpy(screen.refreshed.get(), screen.cells.get(), screen_bytes);
+        screen.refreshed_blink = blink;
+        screen.refreshed_blink_hidden = blink_hidden;
     }
     return changed;
 }
@@ -296,6 +355,7 @@ bool CreateTexture() {
     for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
         screen.shown[i] = 0;
     }
+    screen.refreshed_valid = false;
     return true;
 }
 
@@ -414,6 +474,8 @@ int TS_InitScreen() {
 
     screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
     screen.shown = std::make_unique<uint32_t[]>(TS_SCREEN_W * TS_SCREEN_H);
+    screen.refreshed = std::make_unique<unsigned char[]>(screen_bytes);
+    screen.patterns = std::make_unique<ColorPatterns>();
     // Rendering writes into the texture on every changed frame, so a screen without one cannot
     // work.
     if (screen.renderer == nullptr || !CreateTexture()) {
