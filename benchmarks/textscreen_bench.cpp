@@ -217,6 +217,42 @@ void BM_DesktopUnchangedPass(benchmark::State &state) {
     }
 }
 
+// The main loop with a 1 ms periodic callback and nothing changing on screen, as while a server
+// search waits for replies: one iteration is 100 passes. Its real time shows how often the
+// callback runs, its CPU time what idling at that rate costs.
+void BM_PeriodicCallbackLoop(benchmark::State &state, const char *font) {
+    HeadlessScreen screen(font);
+    if (!screen.ok()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    constexpr int kPasses = 100;
+    struct Count {
+        int calls = 0;
+        TS_Window *window = nullptr;
+    } count;
+    for (auto _ : state) {
+        state.PauseTiming();
+        count.calls = 0;
+        count.window = TS_NewWindow("Searching");
+        TS_AddWidgets(count.window, TS_NewLabel("Looking for game servers..."), nullptr);
+        TS_SetPeriodicCallback(
+            [](void *data) {
+                auto *c = static_cast<Count *>(data);
+                if (++c->calls == kPasses) {
+                    TS_SetPeriodicCallback(nullptr, nullptr, 0);
+                    TS_CloseWindow(c->window);
+                }
+            },
+            &count, 1);
+        TS_DrawDesktop(); // the window's first picture is not part of idling
+        state.ResumeTiming();
+        TS_MainLoop();
+    }
+    state.counters["callbacks/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kPasses, benchmark::Counter::kIsRate);
+}
+
 #ifdef QV_HAVE_LIBTCOD
 // The same console drawn by libtcod's SDL2 renderer with our glyphs as its tileset, every cell
 // changing from one frame to the next.
@@ -289,6 +325,18 @@ QV_PER_FONT(BM_FullScreenChange);
 QV_PER_FONT(BM_OneCellChange);
 QV_PER_FONT(BM_UnchangedPass);
 BENCHMARK(BM_DesktopUnchangedPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PeriodicCallbackLoop, small, "small")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_PeriodicCallbackLoop, normal, "normal")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_PeriodicCallbackLoop, large, "large")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 #ifdef QV_HAVE_LIBTCOD
 QV_PER_FONT(BM_LibtcodFullScreenChange);
 #endif

@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 const unsigned short TS_CodePage[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, // 0-7
@@ -554,12 +556,43 @@ void TS_GetScreenPixelSize(int *width, int *height) {
 }
 
 int TS_CodePointToCell(unsigned int code_point) {
-    for (int c = 0; c < 256; ++c) {
-        if (TS_CodePage[c] == code_point) {
-            return c;
-        }
+    // Printable ASCII shows as itself; everything else is looked up among the code points the
+    // cells show, sorted, where each keeps the lowest cell that shows it. Text is drawn through
+    // here character by character on every pass, so a search of all 256 cells would be felt.
+    if (code_point >= 0x20 && code_point < 0x7f) {
+        return static_cast<int>(code_point);
     }
-    return -1;
+    struct Entry {
+        unsigned short code_point;
+        unsigned char cell;
+    };
+    static const std::vector<Entry> sorted = [] {
+        std::vector<Entry> entries;
+        for (int c = 255; c >= 0; --c) {
+            entries.push_back({TS_CodePage[c], static_cast<unsigned char>(c)});
+        }
+        // Stable, and filled from the highest cell down: among equal code points the lowest
+        // cell comes last, and the loop below keeps the last.
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.code_point < b.code_point;
+        });
+        std::vector<Entry> unique;
+        for (const Entry &e : entries) {
+            if (!unique.empty() && unique.back().code_point == e.code_point) {
+                unique.back() = e;
+            } else {
+                unique.push_back(e);
+            }
+        }
+        return unique;
+    }();
+    const auto found =
+        std::lower_bound(sorted.begin(), sorted.end(), code_point,
+                         [](const Entry &e, unsigned int value) { return e.code_point < value; });
+    if (found == sorted.end() || found->code_point != code_point) {
+        return -1;
+    }
+    return found->cell;
 }
 
 char *TS_EncodeUTF8(char *p, unsigned int c) {
