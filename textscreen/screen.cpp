@@ -72,27 +72,9 @@ constexpr SDL_Color palette[16] = {
 // Four pixels at a time: GCC and Clang make these SIMD operations where the target has them.
 using Pixels4 = uint32_t __attribute__((vector_size(16)));
 
-// For each byte of glyph bits, eight pixel masks in pixel order (all ones where the bit is set),
-// so that a glyph row is written a byte of bits at a time without a branch per pixel.
-struct alignas(16) BitMasks {
-    uint32_t pixels[256][8];
-};
-
-constexpr BitMasks bit_masks = [] {
-    BitMasks masks{};
-    for (int b = 0; b < 256; ++b) {
-        for (int i = 0; i < 8; ++i) {
-            masks.pixels[b][i] = (b >> i) & 1 ? 0xffffffffu : 0u;
-        }
-    }
-    return masks;
-}();
-
-// The masks of the first (half 0) or last (half 1) four pixels of a byte of glyph bits.
-inline Pixels4 Mask4(unsigned int bits, int half) {
-    Pixels4 mask;
-    std::memcpy(&mask, &bit_masks.pixels[bits][half * 4], sizeof(mask));
-    return mask;
+// The pixel masks of four glyph bits, least significant bit first: all ones where a bit is set.
+inline Pixels4 NibbleMask(unsigned int bits) {
+    return Pixels4{bits & 1u, bits >> 1 & 1u, bits >> 2 & 1u, bits >> 3 & 1u} * 0xffffffffu;
 }
 
 inline void Store4(uint32_t *dest, Pixels4 pixels) {
@@ -113,7 +95,7 @@ struct ColorPatterns {
             const Pixels4 back = {palette[bg], palette[bg], palette[bg], palette[bg]};
             const Pixels4 diff = Pixels4{palette[fg], palette[fg], palette[fg], palette[fg]} ^ back;
             for (unsigned int n = 0; n < 16; ++n) {
-                patterns[pair][n] = back ^ (diff & Mask4(n, 0));
+                patterns[pair][n] = back ^ (diff & NibbleMask(n));
             }
         }
         return patterns[pair];
