@@ -217,11 +217,12 @@ bool ScreenHasBlinkingCell() {
     return false;
 }
 
-// SDL marks the end of a poll cycle with a sentinel event, and a wait leaves one in the queue
-// ahead of what arrived while it slept, so the next dispatch would stop before that input and
-// leave it to another pass. Dropped, the next poll starts a fresh cycle that takes everything.
+// SDL marks the end of a poll cycle with a sentinel event, and a wait that found the queue empty
+// leaves one there ahead of whatever arrives while it sleeps, which would end the next dispatch
+// before that input. A poll without a buffer drops a sentinel at the head of the queue and
+// leaves everything else, so that the next dispatch takes what the wait woke for.
 void DropPollSentinel() {
-    SDL_FlushEvent(SDL_POLLSENTINEL);
+    SDL_PollEvent(nullptr);
 }
 
 // A name SDL gives for a key is used when it fits the 6 cells a key column has and every

@@ -48,10 +48,11 @@ const GameFamily &Family(const char *name) {
     throw std::logic_error("no such family");
 }
 
-// Runs the real main loop; `step` sees every finished picture and returns true once the test
-// has seen what it waited for, which closes every window and so ends the loop. A harmless event
-// after each picture keeps the loop from waiting for input that never comes. Fails after
-// `limit_ms`.
+// Runs the real main loop; `step` sees the picture after every drawing pass (a pass that
+// changed nothing presents nothing, so the present hook would miss it) and returns true once
+// the test has seen what it waited for, which closes every window and so ends the loop. A
+// harmless event after each pass keeps the loop from waiting for input that never comes. Fails
+// after `limit_ms`.
 void RunLoopUntil(const std::function<bool()> &step, Uint32 limit_ms = 10000) {
     struct Driver {
         const std::function<bool()> *step;
@@ -59,8 +60,8 @@ void RunLoopUntil(const std::function<bool()> &step, Uint32 limit_ms = 10000) {
         Uint32 limit_ms;
         bool timed_out;
     } driver{&step, SDL_GetTicks(), limit_ms, false};
-    TS_SetPresentHook(
-        [](SDL_Renderer *, void *data) {
+    TS_SetDrawHook(
+        [](void *data) {
             auto *d = static_cast<Driver *>(data);
             const bool late = SDL_GetTicks() - d->start > d->limit_ms;
             if (late || (*d->step)()) {
@@ -71,7 +72,7 @@ void RunLoopUntil(const std::function<bool()> &step, Uint32 limit_ms = 10000) {
         },
         &driver);
     TS_MainLoop();
-    TS_SetPresentHook(nullptr, nullptr);
+    TS_SetDrawHook(nullptr, nullptr);
     TsDrainEvents();
     EXPECT_FALSE(driver.timed_out) << "gave up waiting; the screen was:\n" << TsScreenText();
 }
@@ -489,10 +490,10 @@ TEST(JoinGameEndToEnd, ServerFoundThroughTheMasterIsJoined) {
         child_args.Set(words);
         static std::string address;
         address = server.Address();
-        // Each picture: click what the player would click next, or press F10 once the address
-        // is taken.
-        TS_SetPresentHook(
-            [](SDL_Renderer *, void *) {
+        // After each drawing pass: click what the player would click next, or press F10 once
+        // the address is taken.
+        TS_SetDrawHook(
+            [](void *) {
                 static bool connected = false;
                 const auto click = [](const std::string &text) {
                     if (const std::optional<Cell> at = FindOnScreen(text)) {
