@@ -1,5 +1,5 @@
-// What the binding controls (gamepad axis and button, and their kin) share: which keys ask for
-// a new binding or clear the old one, and how the bound value is drawn.
+// What the binding controls (key, mouse button, gamepad axis and button) share: which keys ask
+// for a new binding or clear the old one, and how the bound value is drawn.
 #pragma once
 
 struct TS_Widget;

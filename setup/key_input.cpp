@@ -5,6 +5,7 @@
 
 #include "config/controls.h"
 #include "foundation/misc.h"
+#include "setup/binding_control.h"
 #include "textscreen/textscreen.h"
 
 struct KeyInput {
@@ -119,9 +120,7 @@ void KeyInputDraw(TS_Widget *widget) {
     } else {
         M_CopyString(text, "(none)", sizeof(text));
     }
-    TS_SetWidgetBG(widget);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawPaddedText(text, kKeyInputWidth);
+    DrawBindingText(widget, text, kKeyInputWidth);
 }
 
 // However the prompt closes, by a key or by Escape, typing elsewhere must work normally again.
@@ -154,12 +153,15 @@ void AskForKey(KeyInput *input) {
 }
 
 int KeyInputKeyPress(TS_Widget *widget, int key) {
-    if (key == KEY_ENTER) {
+    switch (ClassifyBindingKey(key)) {
+    case BindingKey::ask:
         AskForKey(AsKeyInput(widget));
         return 1;
-    }
-    if (key == KEY_BACKSP || key == KEY_DEL) {
+    case BindingKey::clear:
         *AsKeyInput(widget)->var = 0;
+        return 0;
+    case BindingKey::other:
+        break;
     }
     return 0;
 }
@@ -167,7 +169,7 @@ int KeyInputKeyPress(TS_Widget *widget, int key) {
 void KeyInputDestroy(TS_Widget *) {}
 
 void KeyInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (button == KEY_MOUSE_LEFT) {
+    if (IsBindingClick(button)) {
         AskForKey(AsKeyInput(widget));
     }
 }

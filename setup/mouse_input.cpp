@@ -4,6 +4,7 @@
 
 #include "config/controls.h"
 #include "foundation/misc.h"
+#include "setup/binding_control.h"
 #include "textscreen/textscreen.h"
 
 struct MouseButtonInput {
@@ -47,9 +48,7 @@ void MouseInputDraw(TS_Widget *widget) {
     } else {
         M_FormatString(text, sizeof(text), "BUTTON #%i", button + 1);
     }
-    TS_SetWidgetBG(widget);
-    TS_FGColor(TS_COLOR_BRIGHT_WHITE);
-    TS_DrawPaddedText(text, kMouseInputWidth);
+    DrawBindingText(widget, text, kMouseInputWidth);
 }
 
 // Takes every mouse code wherever the pointer is; keys still reach the prompt, so Escape closes
@@ -71,12 +70,15 @@ void AskForButton(MouseButtonInput *input) {
 }
 
 int MouseInputKeyPress(TS_Widget *widget, int key) {
-    if (key == KEY_ENTER) {
+    switch (ClassifyBindingKey(key)) {
+    case BindingKey::ask:
         AskForButton(AsMouseInput(widget));
         return 1;
-    }
-    if (key == KEY_BACKSP || key == KEY_DEL) {
+    case BindingKey::clear:
         *AsMouseInput(widget)->var = -1;
+        return 0;
+    case BindingKey::other:
+        break;
     }
     return 0;
 }
@@ -84,7 +86,7 @@ int MouseInputKeyPress(TS_Widget *widget, int key) {
 void MouseInputDestroy(TS_Widget *) {}
 
 void MouseInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (button == KEY_MOUSE_LEFT) {
+    if (IsBindingClick(button)) {
         AskForButton(AsMouseInput(widget));
     }
 }
