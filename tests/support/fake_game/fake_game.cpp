@@ -15,6 +15,8 @@
 #include <windows.h>
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
+
+#include "tests/support/utf8_win32.h"
 #endif
 
 namespace {
@@ -88,7 +90,7 @@ std::vector<std::string> Arguments(int argc, char **argv) {
     int count = 0;
     wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 0; wide != nullptr && i < count; ++i) {
-        args.push_back(FakeGameNarrow(wide[i]));
+        args.push_back(WideToUtf8(wide[i]));
     }
     LocalFree(wide);
 #else

@@ -33,9 +33,6 @@ struct FakeGameRun {
 // (fake_game_record.cpp).
 FILE *OpenFakeGameFile(const std::string &path, const char *mode);
 std::optional<std::string> FakeGameEnv(const char *name);
-#ifdef _WIN32
-std::string FakeGameNarrow(const wchar_t *wide);
-#endif
 
 // The record is a sequence of fields, each "<name> <length>\n" followed by that many bytes and
 // a newline, so that any bytes survive the trip.
