@@ -459,11 +459,6 @@ TEST(JoinGameEndToEnd, ServerFoundThroughTheMasterIsJoined) {
     info.players = 1;
     info.mode = GAMEMODE_RETAIL;
     info.mission = MISSION_VORN;
-    FakeUdpResponder server(GameServerHandler(info));
-    ASSERT_TRUE(server.ok()) << server.error();
-    FakeUdpResponder master(MasterServerHandler({server.Address()}));
-    ASSERT_TRUE(master.ok()) << master.error();
-    ScopedEnv master_env("QV_MASTER_SERVER", master.Address().c_str());
     TempDir config;
     TempDir temp;
     TempDir records;
@@ -483,7 +478,17 @@ TEST(JoinGameEndToEnd, ServerFoundThroughTheMasterIsJoined) {
 #ifndef _WIN32
         alarm(60); // a run that never ends is killed and fails the test
 #endif
-        // On Windows the child made responders of its own: say which server it talks to.
+        // The responders' threads start in the child: a fork while they run could copy a lock
+        // one of them holds (the sanitizers' allocator), and the child would wait on it forever.
+        FakeUdpResponder server(GameServerHandler(info));
+        FakeUdpResponder master(MasterServerHandler({server.Address()}));
+        if (!server.ok() || !master.ok()) {
+            printf("no responders: %s %s\n", server.error().c_str(), master.error().c_str());
+            fflush(stdout);
+            _exit(2);
+        }
+        ScopedEnv master_env("QV_MASTER_SERVER", master.Address().c_str());
+        // Say which server the child talks to: the parent checks the game's "-connect".
         printf("server %s\n", server.Address().c_str());
         fflush(stdout);
         ArgList child_args;
