@@ -2,18 +2,21 @@
 
 #include "textscreen/textscreen.h"
 
-BindingKey ClassifyBindingKey(int key) {
+int BindingKeyPress(TS_Widget *widget, int key, int *var, int none, void (*ask)(TS_Widget *)) {
     if (key == KEY_ENTER) {
-        return BindingKey::ask;
+        ask(widget);
+        return 1;
     }
     if (key == KEY_BACKSP || key == KEY_DEL) {
-        return BindingKey::clear;
+        *var = none;
     }
-    return BindingKey::other;
+    return 0;
 }
 
-bool IsBindingClick(int button) {
-    return button == KEY_MOUSE_LEFT;
+void BindingMousePress(TS_Widget *widget, int button, void (*ask)(TS_Widget *)) {
+    if (button == KEY_MOUSE_LEFT) {
+        ask(widget);
+    }
 }
 
 void DrawBindingText(TS_Widget *widget, const char *text, int width) {

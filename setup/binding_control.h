@@ -4,16 +4,13 @@
 
 struct TS_Widget;
 
-enum class BindingKey {
-    ask,   // Enter: ask for a new binding; the control takes the key
-    clear, // Backspace or Delete: clear the binding; the table still sees the key
-    other, // not the control's
-};
+// The key rule of every binding control, for its key_press slot: Enter runs `ask` and is taken;
+// Backspace or Delete sets `*var` to `none` (the control's "no binding") and is passed on, so the
+// table still sees it; any other key is not the control's.
+int BindingKeyPress(TS_Widget *widget, int key, int *var, int none, void (*ask)(TS_Widget *));
 
-BindingKey ClassifyBindingKey(int key);
-
-// Whether a mouse code asks for a new binding (the left button).
-bool IsBindingClick(int button);
+// The mouse rule, for the mouse_press slot: the left button runs `ask`.
+void BindingMousePress(TS_Widget *widget, int button, void (*ask)(TS_Widget *));
 
 // The control's text in bright white on the widget's background, padded to `width` cells.
 void DrawBindingText(TS_Widget *widget, const char *text, int width);

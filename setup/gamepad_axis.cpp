@@ -66,27 +66,19 @@ void AxisInputDraw(TS_Widget *widget) {
     DrawBindingText(widget, text, widget->width);
 }
 
+void StartCalibrationOf(TS_Widget *widget) {
+    StartAxisCalibration(AsAxisInput(widget), -1, nullptr);
+}
+
 int AxisInputKeyPress(TS_Widget *widget, int key) {
-    GamepadAxisInput *control = AsAxisInput(widget);
-    switch (ClassifyBindingKey(key)) {
-    case BindingKey::ask:
-        StartAxisCalibration(control, -1, nullptr);
-        return 1;
-    case BindingKey::clear:
-        *control->axis = -1; // the invert flag stays
-        return 0;
-    case BindingKey::other:
-        break;
-    }
-    return 0;
+    // Clearing leaves the invert flag as it is.
+    return BindingKeyPress(widget, key, AsAxisInput(widget)->axis, -1, StartCalibrationOf);
 }
 
 void AxisInputDestroy(TS_Widget *) {}
 
 void AxisInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (IsBindingClick(button)) {
-        StartAxisCalibration(AsAxisInput(widget), -1, nullptr);
-    }
+    BindingMousePress(widget, button, StartCalibrationOf);
 }
 
 const TS_WidgetClass axis_input_class = {

@@ -136,27 +136,18 @@ void StartButtonPrompt(GamepadButtonInput *control) {
     SDL_JoystickEventState(SDL_ENABLE);
 }
 
+void StartButtonPromptOf(TS_Widget *widget) {
+    StartButtonPrompt(AsButtonInput(widget));
+}
+
 int ButtonInputKeyPress(TS_Widget *widget, int key) {
-    GamepadButtonInput *control = AsButtonInput(widget);
-    switch (ClassifyBindingKey(key)) {
-    case BindingKey::ask:
-        StartButtonPrompt(control);
-        return 1;
-    case BindingKey::clear:
-        *control->var = -1;
-        return 0;
-    case BindingKey::other:
-        break;
-    }
-    return 0;
+    return BindingKeyPress(widget, key, AsButtonInput(widget)->var, -1, StartButtonPromptOf);
 }
 
 void ButtonInputDestroy(TS_Widget *) {}
 
 void ButtonInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (IsBindingClick(button)) {
-        StartButtonPrompt(AsButtonInput(widget));
-    }
+    BindingMousePress(widget, button, StartButtonPromptOf);
 }
 
 const TS_WidgetClass button_input_class = {

@@ -152,26 +152,18 @@ void AskForKey(KeyInput *input) {
     TS_SetInputMode(TS_INPUT_RAW);
 }
 
+void AskForKeyOf(TS_Widget *widget) {
+    AskForKey(AsKeyInput(widget));
+}
+
 int KeyInputKeyPress(TS_Widget *widget, int key) {
-    switch (ClassifyBindingKey(key)) {
-    case BindingKey::ask:
-        AskForKey(AsKeyInput(widget));
-        return 1;
-    case BindingKey::clear:
-        *AsKeyInput(widget)->var = 0;
-        return 0;
-    case BindingKey::other:
-        break;
-    }
-    return 0;
+    return BindingKeyPress(widget, key, AsKeyInput(widget)->var, 0, AskForKeyOf);
 }
 
 void KeyInputDestroy(TS_Widget *) {}
 
 void KeyInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (IsBindingClick(button)) {
-        AskForKey(AsKeyInput(widget));
-    }
+    BindingMousePress(widget, button, AskForKeyOf);
 }
 
 const TS_WidgetClass key_input_class = {

@@ -69,26 +69,18 @@ void AskForButton(MouseButtonInput *input) {
     TS_SetWindowMouseListener(prompt, PromptMouseListener, input);
 }
 
+void AskForButtonOf(TS_Widget *widget) {
+    AskForButton(AsMouseInput(widget));
+}
+
 int MouseInputKeyPress(TS_Widget *widget, int key) {
-    switch (ClassifyBindingKey(key)) {
-    case BindingKey::ask:
-        AskForButton(AsMouseInput(widget));
-        return 1;
-    case BindingKey::clear:
-        *AsMouseInput(widget)->var = -1;
-        return 0;
-    case BindingKey::other:
-        break;
-    }
-    return 0;
+    return BindingKeyPress(widget, key, AsMouseInput(widget)->var, -1, AskForButtonOf);
 }
 
 void MouseInputDestroy(TS_Widget *) {}
 
 void MouseInputMousePress(TS_Widget *widget, int, int, int button) {
-    if (IsBindingClick(button)) {
-        AskForButton(AsMouseInput(widget));
-    }
+    BindingMousePress(widget, button, AskForButtonOf);
 }
 
 const TS_WidgetClass mouse_input_class = {
