@@ -9,9 +9,9 @@
 #include "config/config.h"
 #include "config/controls.h"
 #include "foundation/misc.h"
+#include "setup/controls/gamepad_axis.h"
+#include "setup/controls/gamepad_button.h"
 #include "setup/game_select.h"
-#include "setup/gamepad_axis.h"
-#include "setup/gamepad_button.h"
 #include "setup/launcher.h"
 #include "textscreen/textscreen.h"
 

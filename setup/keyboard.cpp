@@ -3,8 +3,8 @@
 #include "config/config.h"
 #include "config/controls.h"
 #include "foundation/misc.h"
+#include "setup/controls/key_input.h"
 #include "setup/game_select.h"
-#include "setup/key_input.h"
 #include "setup/launcher.h"
 #include "textscreen/textscreen.h"
 

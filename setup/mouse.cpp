@@ -2,9 +2,9 @@
 
 #include "config/config.h"
 #include "config/controls.h"
+#include "setup/controls/mouse_input.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
-#include "setup/mouse_input.h"
 #include "textscreen/textscreen.h"
 
 int use_mouse;

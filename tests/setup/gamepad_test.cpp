@@ -12,8 +12,8 @@
 
 #include "config/config.h"
 #include "config/controls.h"
+#include "setup/controls/gamepad_button.h"
 #include "setup/game_select.h"
-#include "setup/gamepad_button.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"

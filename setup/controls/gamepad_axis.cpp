@@ -1,4 +1,4 @@
-#include "setup/gamepad_axis.h"
+#include "setup/controls/gamepad_axis.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "foundation/misc.h"
-#include "setup/binding_control.h"
+#include "setup/controls/binding_control.h"
 #include "setup/gamepad.h"
 #include "textscreen/textscreen.h"
 

@@ -1,4 +1,4 @@
-#include "setup/binding_control.h"
+#include "setup/controls/binding_control.h"
 
 #include "textscreen/textscreen.h"
 

@@ -1,11 +1,11 @@
-#include "setup/key_input.h"
+#include "setup/controls/key_input.h"
 
 #include <cstddef>
 #include <span>
 
 #include "config/controls.h"
 #include "foundation/misc.h"
-#include "setup/binding_control.h"
+#include "setup/controls/binding_control.h"
 #include "textscreen/textscreen.h"
 
 struct KeyInput {

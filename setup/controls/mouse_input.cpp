@@ -1,10 +1,10 @@
-#include "setup/mouse_input.h"
+#include "setup/controls/mouse_input.h"
 
 #include <cstddef>
 
 #include "config/controls.h"
 #include "foundation/misc.h"
-#include "setup/binding_control.h"
+#include "setup/controls/binding_control.h"
 #include "textscreen/textscreen.h"
 
 struct MouseButtonInput {

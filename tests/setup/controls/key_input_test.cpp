@@ -1,4 +1,4 @@
-#include "setup/key_input.h"
+#include "setup/controls/key_input.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "setup/mouse_input.h"
+#include "setup/controls/mouse_input.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
