@@ -41,17 +41,11 @@ enum Stage {
     STAGE_SECOND_DIRECTION, // down or right, for a button pair only
 };
 
-GamepadAxisInput *AsAxisInput(TS_Widget *widget) {
-    return reinterpret_cast<GamepadAxisInput *>(widget);
-}
+// The control asks for this many cells and pads its text to the width its cell gives it.
+constexpr int kAxisInputWidth = 20;
 
-void AxisInputSizeCalc(TS_Widget *widget) {
-    widget->width = 20;
-    widget->height = 1;
-}
-
-void AxisInputDraw(TS_Widget *widget) {
-    const int code = *AsAxisInput(widget)->axis;
+void DrawAxisInput(GamepadAxisInput *control) {
+    const int code = *control->axis;
     char text[21];
     if (code < 0) {
         M_FormatString(text, sizeof text, "(none)");
@@ -63,33 +57,20 @@ void AxisInputDraw(TS_Widget *widget) {
     } else {
         M_FormatString(text, sizeof text, "AXIS #%i", code);
     }
-    DrawBindingText(widget, text, widget->width);
+    DrawBindingText(&control->widget, text, control->widget.width);
 }
 
-void StartCalibrationOf(TS_Widget *widget) {
-    StartAxisCalibration(AsAxisInput(widget), -1, nullptr);
+void StartCalibrationOf(GamepadAxisInput *control) {
+    StartAxisCalibration(control, -1, nullptr);
 }
 
-int AxisInputKeyPress(TS_Widget *widget, int key) {
-    // Clearing leaves the invert flag as it is.
-    return BindingKeyPress(widget, key, AsAxisInput(widget)->axis, -1, StartCalibrationOf);
-}
-
-void AxisInputDestroy(TS_Widget *) {}
-
-void AxisInputMousePress(TS_Widget *widget, int, int, int button) {
-    BindingMousePress(widget, button, StartCalibrationOf);
-}
-
-const TS_WidgetClass axis_input_class = {
-    .selectable = TS_AlwaysSelectable,
-    .size_calc = AxisInputSizeCalc,
-    .draw = AxisInputDraw,
-    .key_press = AxisInputKeyPress,
-    .destroy = AxisInputDestroy,
-    .mouse_press = AxisInputMousePress,
-    .layout = nullptr,
-    .focus_change = nullptr,
+// Clearing leaves the invert flag as it is.
+constexpr BindingControlKind<GamepadAxisInput> axis_input_kind = {
+    .width = kAxisInputWidth,
+    .binding = &GamepadAxisInput::axis,
+    .none = -1,
+    .draw = DrawAxisInput,
+    .ask = StartCalibrationOf,
 };
 
 void SetCalibrationPrompt(GamepadAxisInput *control) {
@@ -262,9 +243,7 @@ void EndAxisCalibration(TS_Widget *, void *user_data) {
 } // namespace
 
 GamepadAxisInput *NewGamepadAxisInput(int *axis, int *invert, int direction) {
-    auto *control = TS_AllocWidget<GamepadAxisInput>();
-    TS_InitWidget(&control->widget, &axis_input_class);
-    control->axis = axis;
+    GamepadAxisInput *control = NewBindingControl<axis_input_kind>(axis);
     control->invert = invert;
     control->direction = direction;
     control->stage = STAGE_CENTER;

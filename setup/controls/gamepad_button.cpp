@@ -37,24 +37,18 @@ bool HoldsButton(const int *var) {
     return *var >= 0 && !(var == &joyb_speed && *var >= kAlwaysRunSpeed);
 }
 
-GamepadButtonInput *AsButtonInput(TS_Widget *widget) {
-    return reinterpret_cast<GamepadButtonInput *>(widget);
-}
+// The control always draws this many characters, whatever width its cell gives it.
+constexpr int kButtonInputWidth = 10;
 
-void ButtonInputSizeCalc(TS_Widget *widget) {
-    widget->width = 10;
-    widget->height = 1;
-}
-
-void ButtonInputDraw(TS_Widget *widget) {
-    const int value = *AsButtonInput(widget)->var;
+void DrawButtonInput(GamepadButtonInput *control) {
+    const int value = *control->var;
     char text[20];
     if (value < 0) {
         M_FormatString(text, sizeof text, "(none)");
     } else {
         M_FormatString(text, sizeof text, "BUTTON #%i", GamepadPhysicalButton(value) + 1);
     }
-    DrawBindingText(widget, text, 10);
+    DrawBindingText(&control->widget, text, kButtonInputWidth);
 }
 
 // Gives every bound action the virtual button of its place in the list, so that the map has a
@@ -136,29 +130,12 @@ void StartButtonPrompt(GamepadButtonInput *control) {
     SDL_JoystickEventState(SDL_ENABLE);
 }
 
-void StartButtonPromptOf(TS_Widget *widget) {
-    StartButtonPrompt(AsButtonInput(widget));
-}
-
-int ButtonInputKeyPress(TS_Widget *widget, int key) {
-    return BindingKeyPress(widget, key, AsButtonInput(widget)->var, -1, StartButtonPromptOf);
-}
-
-void ButtonInputDestroy(TS_Widget *) {}
-
-void ButtonInputMousePress(TS_Widget *widget, int, int, int button) {
-    BindingMousePress(widget, button, StartButtonPromptOf);
-}
-
-const TS_WidgetClass button_input_class = {
-    .selectable = TS_AlwaysSelectable,
-    .size_calc = ButtonInputSizeCalc,
-    .draw = ButtonInputDraw,
-    .key_press = ButtonInputKeyPress,
-    .destroy = ButtonInputDestroy,
-    .mouse_press = ButtonInputMousePress,
-    .layout = nullptr,
-    .focus_change = nullptr,
+constexpr BindingControlKind<GamepadButtonInput> button_input_kind = {
+    .width = kButtonInputWidth,
+    .binding = &GamepadButtonInput::var,
+    .none = -1,
+    .draw = DrawButtonInput,
+    .ask = StartButtonPrompt,
 };
 
 } // namespace
@@ -174,8 +151,5 @@ int GamepadPhysicalButton(int value) {
 }
 
 GamepadButtonInput *NewGamepadButtonInput(int *var) {
-    auto *control = TS_AllocWidget<GamepadButtonInput>();
-    TS_InitWidget(&control->widget, &button_input_class);
-    control->var = var;
-    return control;
+    return NewBindingControl<button_input_kind>(var);
 }

@@ -21,10 +21,6 @@ namespace {
 // The control always draws this many characters, whatever width its cell gives it.
 constexpr int kKeyInputWidth = 8;
 
-KeyInput *AsKeyInput(TS_Widget *widget) {
-    return reinterpret_cast<KeyInput *>(widget);
-}
-
 // Variables shared by two entries (key_lookup and key_lookUp, ...) stand here once.
 int *const game_control_keys[] = {
     &key_left,
@@ -107,20 +103,15 @@ const std::span<int *const> duplicate_groups[] = {
     map_keys,
 };
 
-void KeyInputSizeCalc(TS_Widget *widget) {
-    widget->width = kKeyInputWidth;
-    widget->height = 1;
-}
-
-void KeyInputDraw(TS_Widget *widget) {
+void DrawKeyInput(KeyInput *input) {
     char text[20];
-    int key = *AsKeyInput(widget)->var;
+    int key = *input->var;
     if (key != 0) {
         TS_GetKeyDescription(key, text, sizeof(text));
     } else {
         M_CopyString(text, "(none)", sizeof(text));
     }
-    DrawBindingText(widget, text, kKeyInputWidth);
+    DrawBindingText(&input->widget, text, kKeyInputWidth);
 }
 
 // However the prompt closes, by a key or by Escape, typing elsewhere must work normally again.
@@ -152,38 +143,18 @@ void AskForKey(KeyInput *input) {
     TS_SetInputMode(TS_INPUT_RAW);
 }
 
-void AskForKeyOf(TS_Widget *widget) {
-    AskForKey(AsKeyInput(widget));
-}
-
-int KeyInputKeyPress(TS_Widget *widget, int key) {
-    return BindingKeyPress(widget, key, AsKeyInput(widget)->var, 0, AskForKeyOf);
-}
-
-void KeyInputDestroy(TS_Widget *) {}
-
-void KeyInputMousePress(TS_Widget *widget, int, int, int button) {
-    BindingMousePress(widget, button, AskForKeyOf);
-}
-
-const TS_WidgetClass key_input_class = {
-    .selectable = TS_AlwaysSelectable,
-    .size_calc = KeyInputSizeCalc,
-    .draw = KeyInputDraw,
-    .key_press = KeyInputKeyPress,
-    .destroy = KeyInputDestroy,
-    .mouse_press = KeyInputMousePress,
-    .layout = nullptr,
-    .focus_change = nullptr,
+constexpr BindingControlKind<KeyInput> key_input_kind = {
+    .width = kKeyInputWidth,
+    .binding = &KeyInput::var,
+    .none = 0,
+    .draw = DrawKeyInput,
+    .ask = AskForKey,
 };
 
 } // namespace
 
 KeyInput *NewKeyInput(int *var) {
-    auto *input = TS_AllocWidget<KeyInput>();
-    TS_InitWidget(&input->widget, &key_input_class);
-    input->var = var;
-    return input;
+    return NewBindingControl<key_input_kind>(var);
 }
 
 void AddKeyRow(TS_Table *table, const char *label, int *var) {

@@ -20,23 +20,14 @@ namespace {
 // The control pads its text to this many characters; "BUTTON #n" is longer and not cut.
 constexpr int kMouseInputWidth = 8;
 
-MouseButtonInput *AsMouseInput(TS_Widget *widget) {
-    return reinterpret_cast<MouseButtonInput *>(widget);
-}
-
 int *const mouse_bindings[] = {
     &mouseb_fire,     &mouseb_strafe, &mouseb_forward, &mouseb_strafeleft, &mouseb_straferight,
     &mouseb_backward, &mouseb_use,    &mouseb_jump,    &mouseb_prevweapon, &mouseb_nextweapon,
 };
 
-void MouseInputSizeCalc(TS_Widget *widget) {
-    widget->width = kMouseInputWidth;
-    widget->height = 1;
-}
-
-void MouseInputDraw(TS_Widget *widget) {
+void DrawMouseInput(MouseButtonInput *input) {
     char text[20];
-    int button = *AsMouseInput(widget)->var;
+    int button = *input->var;
     if (button < 0) {
         M_CopyString(text, "(none)", sizeof(text));
     } else if (button == 0) {
@@ -48,7 +39,7 @@ void MouseInputDraw(TS_Widget *widget) {
     } else {
         M_FormatString(text, sizeof(text), "BUTTON #%i", button + 1);
     }
-    DrawBindingText(widget, text, kMouseInputWidth);
+    DrawBindingText(&input->widget, text, kMouseInputWidth);
 }
 
 // Takes every mouse code wherever the pointer is; keys still reach the prompt, so Escape closes
@@ -69,38 +60,18 @@ void AskForButton(MouseButtonInput *input) {
     TS_SetWindowMouseListener(prompt, PromptMouseListener, input);
 }
 
-void AskForButtonOf(TS_Widget *widget) {
-    AskForButton(AsMouseInput(widget));
-}
-
-int MouseInputKeyPress(TS_Widget *widget, int key) {
-    return BindingKeyPress(widget, key, AsMouseInput(widget)->var, -1, AskForButtonOf);
-}
-
-void MouseInputDestroy(TS_Widget *) {}
-
-void MouseInputMousePress(TS_Widget *widget, int, int, int button) {
-    BindingMousePress(widget, button, AskForButtonOf);
-}
-
-const TS_WidgetClass mouse_input_class = {
-    .selectable = TS_AlwaysSelectable,
-    .size_calc = MouseInputSizeCalc,
-    .draw = MouseInputDraw,
-    .key_press = MouseInputKeyPress,
-    .destroy = MouseInputDestroy,
-    .mouse_press = MouseInputMousePress,
-    .layout = nullptr,
-    .focus_change = nullptr,
+constexpr BindingControlKind<MouseButtonInput> mouse_input_kind = {
+    .width = kMouseInputWidth,
+    .binding = &MouseButtonInput::var,
+    .none = -1,
+    .draw = DrawMouseInput,
+    .ask = AskForButton,
 };
 
 } // namespace
 
 MouseButtonInput *NewMouseButtonInput(int *var) {
-    auto *input = TS_AllocWidget<MouseButtonInput>();
-    TS_InitWidget(&input->widget, &mouse_input_class);
-    input->var = var;
-    return input;
+    return NewBindingControl<mouse_input_kind>(var);
 }
 
 void AddMouseButtonRow(TS_Table *table, const char *label, int *var) {
