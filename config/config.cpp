@@ -392,9 +392,9 @@ bool ReadEntry(FILE *file, std::string *name, std::string *value) {
 
 void LoadCollection(ConfigCollection &collection) {
     collection.load_error = 0;
-    int error = 0;
-    FILE *file = PL_OpenRegularFile(collection.path.c_str(), false, &error);
-    if (file == nullptr) {
+    FILE *file = nullptr;
+    int error = PL_OpenRegularFile(collection.path.c_str(), false, &file);
+    if (error != 0) {
         // Nothing there is the usual first start; anything else is remembered, so that the
         // save does not put defaults in place of a file it never read.
         if (error != ENOENT) {
@@ -556,12 +556,13 @@ std::optional<std::string> SaveCollection(const ConfigCollection &collection,
     }
 
     std::string temp_path;
-    FILE *file = PL_CreateFileBeside(target.c_str(), exists && user_file ? &status : nullptr,
-                                     !user_file, &temp_path, &error);
-    if (file != nullptr) {
+    FILE *file = nullptr;
+    error = PL_CreateFileBeside(target.c_str(), exists && user_file ? &status : nullptr, !user_file,
+                                &file, &temp_path);
+    if (error == 0) {
         error = WriteAndClose(file, text);
-        if (error == 0 && !PL_ReplaceFile(temp_path.c_str(), target.c_str())) {
-            error = errno != 0 ? errno : EIO;
+        if (error == 0) {
+            error = PL_ReplaceFile(temp_path.c_str(), target.c_str());
         }
         if (error != 0) {
             PL_RemoveFile(temp_path.c_str());
@@ -574,8 +575,8 @@ std::optional<std::string> SaveCollection(const ConfigCollection &collection,
     }
     // Nothing can be made beside it (a directory the user may not write, a name too long for
     // another): write the file itself, in place.
-    file = PL_OpenFileForRewrite(target.c_str(), false, &error);
-    if (file == nullptr) {
+    error = PL_OpenFileForRewrite(target.c_str(), false, &file);
+    if (error != 0) {
         return PL_ErrorText(error);
     }
     error = WriteAndClose(file, text);
@@ -688,7 +689,13 @@ char *M_GetSaveDirectory() {
     }
     const char *directory = qv_argv[index + 1];
     if (!M_PathExists(directory)) {
-        M_CreateDirectory(directory);
+        int error = M_CreateDirectory(directory);
+        if (error != 0) {
+            // Nothing to change to: the game keeps its own save directory.
+            fprintf(stderr, "Could not create the save directory %s: %s\n", directory,
+                    PL_ErrorText(error).c_str());
+            return M_DupString("");
+        }
     }
     char *result = M_StringJoin(directory, PL_DIR_SEPARATOR_STR, nullptr);
     printf("Save directory changed to %s.\n", result);

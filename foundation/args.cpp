@@ -147,9 +147,10 @@ void M_ExpandResponseFiles() {
             continue;
         }
         const char *file_name = qv_argv[i] + 1;
-        int error = 0;
-        FileHandle handle(PL_OpenRegularFile(file_name, true, &error));
-        if (handle == nullptr) {
+        FILE *opened = nullptr;
+        int error = PL_OpenRegularFile(file_name, true, &opened);
+        FileHandle handle(opened);
+        if (error != 0) {
             // A pipe, a device or a directory has no contents to take in full.
             if (error == EISDIR || error == PL_ERROR_NOT_REGULAR) {
                 I_Error("Failed to read full contents of '%s'", file_name);

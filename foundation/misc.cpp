@@ -146,15 +146,15 @@ int M_FormatStringV(char *buf, size_t size, const char *format, va_list args) {
 }
 
 bool M_PathExists(const char *path) {
-    FILE *file = PL_OpenFile(path, "r");
-    if (file != nullptr) {
+    FILE *file = nullptr;
+    if (PL_OpenFile(path, "r", &file) == 0) {
         fclose(file);
         return true;
     }
     // Asked of the system rather than read from the open's error: the Windows C runtime
     // reports a directory as EACCES, not EISDIR.
-    PL_FileInfo info;
-    return PL_Stat(path, &info) && info.is_directory;
+    PL_FileStatus status;
+    return PL_GetFileStatus(path, &status) == 0 && status.directory;
 }
 
 long M_FileLength(FILE *handle) {
@@ -165,8 +165,8 @@ long M_FileLength(FILE *handle) {
     return length;
 }
 
-void M_CreateDirectory(const char *path) {
-    PL_MakeDirectory(path);
+int M_CreateDirectory(const char *path) {
+    return PL_MakeDirectory(path);
 }
 
 char *M_FindFileCase(const char *path) {

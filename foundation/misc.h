@@ -24,7 +24,8 @@ int M_FormatStringV(char *buf, size_t size, const char *format, va_list args)
 
 bool M_PathExists(const char *path);
 long M_FileLength(FILE *handle);
-void M_CreateDirectory(const char *path);
+// Creates one directory; 0 or the error code of the platform layer (EEXIST when it exists).
+int M_CreateDirectory(const char *path);
 char *M_FindFileCase(const char *path);
 char *M_OemToUtf8(const char *text);
 

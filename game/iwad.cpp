@@ -91,7 +91,16 @@ struct IwadSearchDirs {
 };
 
 IwadSearchDirs search_dirs;
-IwadRegistryReader registry_reader = PL_ReadRegistryString;
+// The system's registry: a value that cannot be read, for whatever reason, is none.
+std::optional<std::string> ReadSystemRegistry(const char *subkey, const char *value_name) {
+    std::string value;
+    if (PL_ReadRegistryString(subkey, value_name, &value) != 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+IwadRegistryReader registry_reader = ReadSystemRegistry;
 
 std::string NativePath(const char *path) {
     std::string result = path;
@@ -300,5 +309,5 @@ void ResetIwadSearchDirs() {
 }
 
 void SetIwadRegistryReader(IwadRegistryReader reader) {
-    registry_reader = reader != nullptr ? reader : PL_ReadRegistryString;
+    registry_reader = reader != nullptr ? reader : ReadSystemRegistry;
 }

@@ -18,37 +18,32 @@
 
 extern char **environ;
 
-std::string PL_ExecutablePath() {
+int PL_ExecutablePath(std::string *path) {
     std::vector<char> buffer(PATH_MAX + 1);
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0) {
-            return {};
+            return errno;
         }
         if (static_cast<size_t>(n) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<size_t>(n));
+            path->assign(buffer.data(), static_cast<size_t>(n));
+            return 0;
         }
         buffer.resize(buffer.size() * 2);
     }
 }
 
-std::optional<std::string> PL_ReadRegistryString(const char *, const char *) {
-    return std::nullopt;
+int PL_ReadRegistryString(const char *, const char *, std::string *) {
+    return ENOSYS;
 }
 
 namespace {
 
-// Spawns argv[0] (searched on PATH when `search` is set) and returns its pid, or -1 with the
-// error number in *error.
-pid_t Spawn(const std::vector<const char *> &argv, bool search, int *error = nullptr) {
-    pid_t pid = -1;
+// Spawns argv[0] (searched on PATH when `search` is set); 0 and *pid, or the error.
+int Spawn(const std::vector<const char *> &argv, bool search, pid_t *pid) {
     char *const *args = const_cast<char *const *>(argv.data());
-    int rc = search ? posix_spawnp(&pid, argv[0], nullptr, nullptr, args, environ)
-                    : posix_spawn(&pid, argv[0], nullptr, nullptr, args, environ);
-    if (error != nullptr) {
-        *error = rc;
-    }
-    return rc == 0 ? pid : -1;
+    return search ? posix_spawnp(pid, argv[0], nullptr, nullptr, args, environ)
+                  : posix_spawn(pid, argv[0], nullptr, nullptr, args, environ);
 }
 
 int WaitForExit(pid_t pid) {
@@ -61,47 +56,68 @@ int WaitForExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// 0, or the errno of a call that reported failure.
+int ErrorOf(bool succeeded) {
+    return succeeded ? 0 : errno;
+}
+
+// A stream for a descriptor open for writing; on failure the descriptor is closed and
+// `remove_on_failure`, a file made for this stream, removed.
+int StreamForDescriptor(int fd, const char *mode, const char *remove_on_failure, FILE **file) {
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        int error = errno;
+        close(fd);
+        if (remove_on_failure != nullptr) {
+            unlink(remove_on_failure);
+        }
+        return error;
+    }
+    *file = stream;
+    return 0;
+}
+
+std::string DirectoryOf(const char *path) {
+    const char *slash = strrchr(path, '/');
+    return slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : "";
+}
+
+const char *BaseName(const char *path) {
+    const char *slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
 } // namespace
 
-int PL_RunProgram(const std::string &path, const std::string &argument, std::string *failure) {
-    int error = 0;
-    pid_t pid = Spawn({path.c_str(), argument.c_str(), nullptr}, false, &error);
-    if (failure != nullptr) {
-        failure->clear();
+int PL_RunProgram(const std::string &path, const std::string &argument, int *status) {
+    pid_t pid = -1;
+    int error = Spawn({path.c_str(), argument.c_str(), nullptr}, false, &pid);
+    if (error != 0) {
+        return error;
     }
-    if (pid < 0) {
-        if (failure != nullptr) {
-            *failure = strerror(error);
-        }
-        return -1;
-    }
-    return WaitForExit(pid);
+    *status = WaitForExit(pid);
+    return 0;
 }
 
 std::string PL_OemToUtf8(const char *text) {
     return text;
 }
 
-bool PL_MakeDirectory(const char *path) {
-    return mkdir(path, 0755) == 0;
+int PL_MakeDirectory(const char *path) {
+    return ErrorOf(mkdir(path, 0755) == 0);
 }
 
-FILE *PL_OpenFile(const char *path, const char *mode) {
-    return fopen(path, mode);
-}
-
-bool PL_Stat(const char *path, PL_FileInfo *info) {
-    struct stat status;
-    if (stat(path, &status) != 0) {
-        return false;
+int PL_OpenFile(const char *path, const char *mode, FILE **file) {
+    FILE *opened = fopen(path, mode);
+    if (opened == nullptr) {
+        return errno;
     }
-    info->is_directory = S_ISDIR(status.st_mode);
-    info->is_regular = S_ISREG(status.st_mode);
-    return true;
+    *file = opened;
+    return 0;
 }
 
-bool PL_RemoveFile(const char *path) {
-    return unlink(path) == 0;
+int PL_RemoveFile(const char *path) {
+    return ErrorOf(unlink(path) == 0);
 }
 
 std::optional<std::string> PL_GetEnv(const char *name) {
@@ -114,78 +130,73 @@ std::optional<std::string> PL_GetEnv(const char *name) {
     return PL_OemToUtf8(value);
 }
 
-void PL_OpenURL(const char *url) {
+int PL_OpenURL(const char *url) {
     // The browser is left running on its own; only the short-lived xdg-open is reaped.
-    pid_t pid = Spawn({"xdg-open", url, nullptr}, true);
-    if (pid >= 0) {
+    pid_t pid = -1;
+    int error = Spawn({"xdg-open", url, nullptr}, true, &pid);
+    if (error == 0) {
         WaitForExit(pid);
     }
+    return error;
 }
 
-bool PL_ScreenDpi(int *dpi) {
+int PL_ScreenDpi(int *dpi) {
     float hdpi = 0.0f;
     if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0 || hdpi <= 0.0f) {
-        return false;
+        return ENOSYS;
     }
     *dpi = static_cast<int>(hdpi + 0.5f);
-    return true;
+    return 0;
 }
 
-bool PL_ReplaceFile(const char *from, const char *to) {
-    return std::rename(from, to) == 0;
+int PL_ReplaceFile(const char *from, const char *to) {
+    if (std::rename(from, to) != 0) {
+        return errno;
+    }
+    // The new name lives in the directory: without this a crash could still bring back the old
+    // file, or no file at all.
+    std::string directory = DirectoryOf(to);
+    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = ErrorOf(fsync(fd) == 0);
+    close(fd);
+    return error;
 }
 
-FILE *PL_CreateFileExclusive(const char *path, bool private_to_user) {
+int PL_CreateFileExclusive(const char *path, bool private_to_user, FILE **file) {
     // Removing first and then insisting on a new file means nobody else's file or link at this
     // name is ever written through; a name taken again in between makes the open fail.
     if (unlink(path) != 0 && errno != ENOENT) {
-        return nullptr;
+        return errno;
     }
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   private_to_user ? 0600 : 0666);
     if (fd < 0) {
-        return nullptr;
+        return errno;
     }
-    FILE *file = fdopen(fd, "w");
-    if (file == nullptr) {
-        close(fd);
-        unlink(path);
-    }
-    return file;
+    return StreamForDescriptor(fd, "w", path, file);
 }
 
-std::string PL_ErrorText(int error) {
-    if (error == PL_ERROR_NOT_REGULAR) {
-        return "Not a regular file";
-    }
-    return strerror(error);
-}
-
-FILE *PL_OpenRegularFile(const char *path, bool binary, int *error) {
+int PL_OpenRegularFile(const char *path, bool binary, FILE **file) {
     // Without O_NONBLOCK opening a pipe that nobody writes waits for ever.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = errno;
-        return nullptr;
+        return errno;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        *error = errno;
+        int error = errno;
         close(fd);
-        return nullptr;
+        return error;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = S_ISDIR(st.st_mode) ? EISDIR : PL_ERROR_NOT_REGULAR;
         close(fd);
-        return nullptr;
+        return S_ISDIR(st.st_mode) ? EISDIR : PL_ERROR_NOT_REGULAR;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE *file = fdopen(fd, binary ? "rb" : "r");
-    if (file == nullptr) {
-        *error = errno;
-        close(fd);
-    }
-    return file;
+    return StreamForDescriptor(fd, binary ? "rb" : "r", nullptr, file);
 }
 
 int PL_GetFileStatus(const char *path, PL_FileStatus *status) {
@@ -193,7 +204,9 @@ int PL_GetFileStatus(const char *path, PL_FileStatus *status) {
     if (stat(path, &st) != 0) {
         return errno;
     }
+    status->directory = S_ISDIR(st.st_mode);
     status->regular = S_ISREG(st.st_mode);
+    status->links = static_cast<unsigned long>(st.st_nlink);
     // The effective ids decide, as they do for the open that would follow.
     status->writable = faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
     status->mode = st.st_mode & 07777;
@@ -231,40 +244,13 @@ std::string PL_ResolveLinks(const char *path) {
     return current;
 }
 
-namespace {
-
-std::string DirectoryOf(const char *path) {
-    const char *slash = strrchr(path, '/');
-    return slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : "";
-}
-
-const char *BaseName(const char *path) {
-    const char *slash = strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
-}
-
-FILE *OpenForWriting(int fd, const char *remove_on_failure, int *error) {
-    FILE *file = fdopen(fd, "w");
-    if (file == nullptr) {
-        *error = errno;
-        close(fd);
-        if (remove_on_failure != nullptr) {
-            unlink(remove_on_failure);
-        }
-    }
-    return file;
-}
-
-} // namespace
-
-FILE *PL_CreateFileBeside(const char *path, const PL_FileStatus *like, bool private_to_user,
-                          std::string *created, int *error) {
+int PL_CreateFileBeside(const char *path, const PL_FileStatus *like, bool private_to_user,
+                        FILE **file, std::string *created) {
     // A hidden name with a random part: mkstemp never opens a name that is already taken.
     std::string name = DirectoryOf(path) + "." + BaseName(path) + ".XXXXXX";
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        *error = errno;
-        return nullptr;
+        return errno;
     }
     mode_t mode;
     if (like != nullptr) {
@@ -282,37 +268,43 @@ FILE *PL_CreateFileBeside(const char *path, const PL_FileStatus *like, bool priv
         mode = 0666 & ~mask;
     }
     if (fchmod(fd, mode) != 0) {
-        *error = errno;
+        int error = errno;
         close(fd);
         unlink(name.c_str());
-        return nullptr;
+        return error;
     }
-    FILE *file = OpenForWriting(fd, name.c_str(), error);
-    if (file != nullptr) {
+    int error = StreamForDescriptor(fd, "w", name.c_str(), file);
+    if (error == 0) {
         *created = name;
     }
-    return file;
+    return error;
 }
 
-FILE *PL_OpenFileForRewrite(const char *path, bool private_to_user, int *error) {
+int PL_OpenFileForRewrite(const char *path, bool private_to_user, FILE **file) {
     int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    const char *created = nullptr;
     if (fd < 0 && errno == ENOENT) {
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, private_to_user ? 0600 : 0666);
-        created = path;
+        // A file of our own, made just now: it is regular, and nothing else is to be checked.
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  private_to_user ? 0600 : 0666);
+        if (fd < 0) {
+            return errno;
+        }
+        return StreamForDescriptor(fd, "w", path, file);
     }
     if (fd < 0) {
-        *error = errno;
-        return nullptr;
+        return errno;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = PL_ERROR_NOT_REGULAR;
+    int error = ErrorOf(fstat(fd, &st) == 0);
+    if (error == 0 && !S_ISREG(st.st_mode)) {
+        error = PL_ERROR_NOT_REGULAR;
+    }
+    if (error != 0) {
         close(fd);
-        return nullptr;
+        return error;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return OpenForWriting(fd, created, error);
+    return StreamForDescriptor(fd, "w", nullptr, file);
 }
 
 int PL_FinishFile(FILE *file) {
@@ -327,16 +319,16 @@ int PL_FinishFile(FILE *file) {
     return 0;
 }
 
-std::string PL_MakePrivateDirectory(const char *parent, const char *prefix, int *error) {
+int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string *created) {
     // mkdtemp makes the directory with mode 0700 under a name nobody could have taken before.
     std::string name = std::string(parent) + "/" + prefix + "XXXXXX";
     if (mkdtemp(name.data()) == nullptr) {
-        *error = errno;
-        return {};
+        return errno;
     }
-    return name;
+    *created = name;
+    return 0;
 }
 
-bool PL_RemoveDirectory(const char *path) {
-    return rmdir(path) == 0;
+int PL_RemoveDirectory(const char *path) {
+    return ErrorOf(rmdir(path) == 0);
 }

@@ -15,9 +15,53 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// Owns one handle of the system and closes it once; `Null` is what stands for "none" for its
+// kind (INVALID_HANDLE_VALUE for files, null for processes and registry keys).
+template <typename Handle, auto Close, auto Null>
+class Owned {
+  public:
+    Owned() = default;
+    explicit Owned(Handle handle) : handle_(handle) {}
+    ~Owned() { reset(); }
+    Owned(Owned &&other) noexcept : handle_(other.release()) {}
+    Owned &operator=(Owned &&other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Handle(Null); }
+    // For calls that hand a new handle back through a pointer.
+    Handle *out() {
+        reset();
+        return &handle_;
+    }
+    Handle release() { return std::exchange(handle_, Handle(Null)); }
+    void reset(Handle handle = Handle(Null)) {
+        if (*this) {
+            Close(handle_);
+        }
+        handle_ = handle;
+    }
+
+  private:
+    Handle handle_ = Handle(Null);
+};
+
+// INVALID_HANDLE_VALUE is no constant expression; its value is.
+constexpr intptr_t kInvalidHandle = -1;
+using FileHandle = Owned<HANDLE, CloseHandle, kInvalidHandle>;
+using ObjectHandle = Owned<HANDLE, CloseHandle, 0>;
+using RegistryKey = Owned<HKEY, RegCloseKey, 0>;
 
 // The one conversion between the program's UTF-8 and the system's UTF-16 (and, for OEM text,
 // from that code page): every call below that takes or gives text goes through these.
@@ -51,35 +95,25 @@ std::string WideToUtf8(const wchar_t *wide) {
     return text;
 }
 
-// The system's text for an error code, without the line end it comes with.
-std::string SystemMessage(DWORD error) {
-    wchar_t *buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::string message = n > 0 ? WideToUtf8(buffer) : std::string();
-    LocalFree(buffer);
-    while (!message.empty() &&
-           (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    if (message.empty()) {
-        message = "error " + std::to_string(error);
-    }
-    return message;
-}
-
-// The errno value for the system's last error, for the few errors a file operation meets.
-int LastErrno() {
-    switch (GetLastError()) {
+// The one translation of the system's error codes into the errno values of the interface.
+int ErrnoFromSystem(DWORD error) {
+    switch (error) {
+    case ERROR_SUCCESS:
+        return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_NO_MORE_FILES:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_NETWORK_ACCESS_DENIED:
         return EACCES;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
@@ -88,12 +122,39 @@ int LastErrno() {
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
         return ENAMETOOLONG;
     case ERROR_DIRECTORY:
         return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        return ENOEXEC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_NOT_SUPPORTED:
+        return ENOSYS;
     default:
         return EIO;
     }
+}
+
+int LastError() {
+    return ErrnoFromSystem(GetLastError());
+}
+
+// 0, or the system's last error after a call that reported failure.
+int ErrorOf(bool succeeded) {
+    return succeeded ? 0 : LastError();
 }
 
 // Random hex digits for names nobody can guess, from the system's random source.
@@ -112,67 +173,83 @@ std::wstring RandomSuffix() {
     return text;
 }
 
-FILE *StreamForHandle(HANDLE handle, const wchar_t *remove_on_failure, int *error) {
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-    if (fd < 0) {
-        *error = EIO;
-        CloseHandle(handle);
+// A stream for a file handle: the stream takes the handle over. When it cannot be made the
+// handle is closed and `remove_on_failure`, a file made for this stream, removed.
+int StreamForHandle(FileHandle handle, int flags, const char *mode,
+                    const wchar_t *remove_on_failure, FILE **file) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), flags);
+    FILE *stream = nullptr;
+    if (fd >= 0) {
+        handle.release(); // the descriptor owns it now
+        stream = _fdopen(fd, mode);
+        if (stream == nullptr) {
+            _close(fd);
+        }
+    }
+    if (stream == nullptr) {
+        handle.reset();
         if (remove_on_failure != nullptr) {
             DeleteFileW(remove_on_failure);
         }
-        return nullptr;
+        return EIO;
     }
-    FILE *file = _fdopen(fd, "w");
-    if (file == nullptr) {
-        *error = EIO;
-        _close(fd);
-        if (remove_on_failure != nullptr) {
-            DeleteFileW(remove_on_failure);
-        }
-    }
-    return file;
+    *file = stream;
+    return 0;
+}
+
+int StreamForWriting(FileHandle handle, const wchar_t *remove_on_failure, FILE **file) {
+    return StreamForHandle(std::move(handle), _O_WRONLY | _O_TEXT, "w", remove_on_failure, file);
 }
 
 } // namespace
 
-std::string PL_ExecutablePath() {
-    wchar_t path[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) {
-        return {};
+int PL_ExecutablePath(std::string *path) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return LastError();
+        }
+        // A path that fills the buffer may have been cut.
+        if (n < buffer.size() - 1) {
+            buffer[n] = L'\0';
+            *path = WideToUtf8(buffer.data());
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
     }
-    path[n] = L'\0';
-    return WideToUtf8(path);
 }
 
-std::optional<std::string> PL_ReadRegistryString(const char *subkey, const char *value_name) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(subkey).c_str(), 0, KEY_READ, &key) !=
-        ERROR_SUCCESS) {
-        return std::nullopt;
+int PL_ReadRegistryString(const char *subkey, const char *value_name, std::string *value) {
+    RegistryKey key;
+    LSTATUS status =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(subkey).c_str(), 0, KEY_READ, key.out());
+    if (status != ERROR_SUCCESS) {
+        return ErrnoFromSystem(static_cast<DWORD>(status));
     }
     const std::wstring wide_name = Utf8ToWide(value_name);
-    std::optional<std::string> result;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key, wide_name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        type == REG_SZ) {
-        // The size is in bytes and need not include a terminator.
-        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
-        if (RegQueryValueExW(key, wide_name.c_str(), nullptr, nullptr,
-                             reinterpret_cast<LPBYTE>(buffer.data()), &size) == ERROR_SUCCESS) {
-            buffer[size / sizeof(wchar_t)] = L'\0';
-            result = WideToUtf8(buffer.data());
-        }
+    status = RegQueryValueExW(key.get(), wide_name.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) {
+        return ErrnoFromSystem(static_cast<DWORD>(status));
     }
-    RegCloseKey(key);
-    return result;
+    if (type != REG_SZ) {
+        return EINVAL;
+    }
+    // The size is in bytes and need not include a terminator.
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    status = RegQueryValueExW(key.get(), wide_name.c_str(), nullptr, nullptr,
+                              reinterpret_cast<LPBYTE>(buffer.data()), &size);
+    if (status != ERROR_SUCCESS) {
+        return ErrnoFromSystem(static_cast<DWORD>(status));
+    }
+    buffer[size / sizeof(wchar_t)] = L'\0';
+    *value = WideToUtf8(buffer.data());
+    return 0;
 }
 
-int PL_RunProgram(const std::string &path, const std::string &argument, std::string *failure) {
-    if (failure != nullptr) {
-        failure->clear();
-    }
+int PL_RunProgram(const std::string &path, const std::string &argument, int *status) {
     // The program path is always quoted, so a directory with blanks still names one program.
     std::wstring command = L"\"" + Utf8ToWide(path) + L"\" \"" + Utf8ToWide(argument) + L"\"";
     std::vector<wchar_t> command_line(command.begin(), command.end());
@@ -186,18 +263,14 @@ int PL_RunProgram(const std::string &path, const std::string &argument, std::str
 
     if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup_info, &process_info)) {
-        if (failure != nullptr) {
-            *failure = SystemMessage(GetLastError());
-        }
-        return -1;
+        return LastError();
     }
-    WaitForSingleObject(process_info.hProcess, INFINITE);
+    ObjectHandle process(process_info.hProcess);
+    ObjectHandle thread(process_info.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
     DWORD exit_code = 0;
-    int result =
-        GetExitCodeProcess(process_info.hProcess, &exit_code) ? static_cast<int>(exit_code) : -1;
-    CloseHandle(process_info.hProcess);
-    CloseHandle(process_info.hThread);
-    return result;
+    *status = GetExitCodeProcess(process.get(), &exit_code) ? static_cast<int>(exit_code) : -1;
+    return 0;
 }
 
 std::string PL_OemToUtf8(const char *text) {
@@ -205,28 +278,21 @@ std::string PL_OemToUtf8(const char *text) {
     return WideToUtf8(wide.c_str());
 }
 
-bool PL_MakeDirectory(const char *path) {
-    return CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr) != 0;
+int PL_MakeDirectory(const char *path) {
+    return ErrorOf(CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr));
 }
 
-FILE *PL_OpenFile(const char *path, const char *mode) {
-    return _wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str());
-}
-
-bool PL_Stat(const char *path, PL_FileInfo *info) {
-    // Unlike the C runtime's stat, this takes a directory named with a trailing backslash.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (path[0] == '\0' ||
-        !GetFileAttributesExW(Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data)) {
-        return false;
+int PL_OpenFile(const char *path, const char *mode, FILE **file) {
+    FILE *opened = _wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str());
+    if (opened == nullptr) {
+        return errno;
     }
-    info->is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    info->is_regular = !info->is_directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
-    return true;
+    *file = opened;
+    return 0;
 }
 
-bool PL_RemoveFile(const char *path) {
-    return DeleteFileW(Utf8ToWide(path).c_str()) != 0;
+int PL_RemoveFile(const char *path) {
+    return ErrorOf(DeleteFileW(Utf8ToWide(path).c_str()));
 }
 
 std::optional<std::string> PL_GetEnv(const char *name) {
@@ -250,99 +316,92 @@ std::optional<std::string> PL_GetEnv(const char *name) {
     }
 }
 
-void PL_OpenURL(const char *url) {
-    ShellExecuteW(nullptr, L"open", Utf8ToWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+int PL_OpenURL(const char *url) {
+    // Values above 32 mean the request was taken; the system's last error tells why not.
+    INT_PTR result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", Utf8ToWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32 ? 0 : LastError();
 }
 
-bool PL_ScreenDpi(int *dpi) {
+int PL_ScreenDpi(int *dpi) {
     HDC screen = GetDC(nullptr);
     if (screen == nullptr) {
-        return false;
+        return LastError();
     }
     *dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    return true;
+    return 0;
 }
 
-bool PL_ReplaceFile(const char *from, const char *to) {
-    // rename() refuses to replace an existing file on Windows.
-    return MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+int PL_ReplaceFile(const char *from, const char *to) {
+    // rename() refuses to replace an existing file on Windows; the move is on the disk when
+    // MoveFileExW returns.
+    return ErrorOf(MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-FILE *PL_CreateFileExclusive(const char *path, bool) {
+int PL_CreateFileExclusive(const char *path, bool, FILE **file) {
     // The user's own files already carry the user's permissions from the directory they are
     // in, so there is nothing to narrow here. DeleteFileW removes a link itself, and CREATE_NEW
     // refuses any name that was taken again in between.
     const std::wstring wide_path = Utf8ToWide(path);
     DeleteFileW(wide_path.c_str());
-    HANDLE handle = CreateFileW(wide_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return nullptr;
+    FileHandle handle(CreateFileW(wide_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        return LastError();
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-    if (fd < 0) {
-        CloseHandle(handle);
-        DeleteFileW(wide_path.c_str());
-        return nullptr;
-    }
-    FILE *file = _fdopen(fd, "w");
-    if (file == nullptr) {
-        _close(fd);
-        DeleteFileW(wide_path.c_str());
-    }
-    return file;
+    return StreamForWriting(std::move(handle), wide_path.c_str(), file);
 }
 
-std::string PL_ErrorText(int error) {
-    if (error == PL_ERROR_NOT_REGULAR) {
-        return "Not a regular file";
-    }
-    return strerror(error);
-}
-
-FILE *PL_OpenRegularFile(const char *path, bool binary, int *error) {
+int PL_OpenRegularFile(const char *path, bool binary, FILE **file) {
     // CreateFileW opens devices such as CON as well: only a disk file is read.
-    HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        *error = LastErrno();
-        return nullptr;
+    FileHandle handle(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) {
+        return LastError();
+    }
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return PL_ERROR_NOT_REGULAR;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        *error = (GetFileType(handle) == FILE_TYPE_DISK) ? EISDIR : PL_ERROR_NOT_REGULAR;
-        CloseHandle(handle);
-        return nullptr;
+    if (!GetFileInformationByHandle(handle.get(), &info)) {
+        return LastError();
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                             _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
-    if (fd < 0) {
-        *error = EIO;
-        CloseHandle(handle);
-        return nullptr;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return EISDIR;
     }
-    FILE *file = _fdopen(fd, binary ? "rb" : "r");
-    if (file == nullptr) {
-        *error = EIO;
-        _close(fd);
-    }
-    return file;
+    return StreamForHandle(std::move(handle), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT),
+                           binary ? "rb" : "r", nullptr, file);
 }
 
 int PL_GetFileStatus(const char *path, PL_FileStatus *status) {
-    DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return LastErrno();
+    // Unlike the C runtime's stat, this takes a directory named with a trailing backslash.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path[0] == '\0') {
+        return ENOENT;
     }
+    const std::wstring wide = Utf8ToWide(path);
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        return LastError();
+    }
+    const DWORD attributes = data.dwFileAttributes;
+    status->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status->regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     status->writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     status->mode = 0;
     status->owner = -1;
     status->group = -1;
+    status->links = 1;
+    // Only an open file tells how many names it has.
+    FileHandle handle(CreateFileW(wide.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle && GetFileInformationByHandle(handle.get(), &info)) {
+        status->links = info.nNumberOfLinks;
+    }
     return 0;
 }
 
@@ -353,16 +412,17 @@ std::string PL_ResolveLinks(const char *path) {
         return path;
     }
     // Only a link whose file exists can name it; anything else is written as named.
-    HANDLE handle =
-        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    FileHandle handle(CreateFileW(wide.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) {
         return path;
     }
     std::string result = path;
     std::vector<wchar_t> final_path(32768);
-    DWORD n = GetFinalPathNameByHandleW(
-        handle, final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+    DWORD n =
+        GetFinalPathNameByHandleW(handle.get(), final_path.data(),
+                                  static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
     if (n > 0 && n < final_path.size()) {
         std::wstring resolved(final_path.data(), n);
         if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0) {
@@ -372,12 +432,11 @@ std::string PL_ResolveLinks(const char *path) {
         }
         result = WideToUtf8(resolved.c_str());
     }
-    CloseHandle(handle);
     return result;
 }
 
-FILE *PL_CreateFileBeside(const char *path, const PL_FileStatus *, bool, std::string *created,
-                          int *error) {
+int PL_CreateFileBeside(const char *path, const PL_FileStatus *, bool, FILE **file,
+                        std::string *created) {
     // The user's files already carry the permissions of the directory they are in.
     std::wstring target = Utf8ToWide(path);
     size_t separator = target.find_last_of(L"\\/");
@@ -386,69 +445,61 @@ FILE *PL_CreateFileBeside(const char *path, const PL_FileStatus *, bool, std::st
     std::wstring base = separator == std::wstring::npos ? target : target.substr(separator + 1);
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::wstring name = directory + L"." + base + L"." + RandomSuffix();
-        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
+        FileHandle handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
             }
-            *error = LastErrno();
-            return nullptr;
+            return LastError();
         }
-        FILE *file = StreamForHandle(handle, name.c_str(), error);
-        if (file != nullptr) {
+        int error = StreamForWriting(std::move(handle), name.c_str(), file);
+        if (error == 0) {
             *created = WideToUtf8(name.c_str());
         }
-        return file;
+        return error;
     }
-    *error = EEXIST;
-    return nullptr;
+    return EEXIST;
 }
 
-FILE *PL_OpenFileForRewrite(const char *path, bool, int *error) {
+int PL_OpenFileForRewrite(const char *path, bool, FILE **file) {
     std::wstring wide = Utf8ToWide(path);
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        *error = LastErrno();
-        return nullptr;
+    FileHandle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        return LastError();
     }
     bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        *error = PL_ERROR_NOT_REGULAR;
-        CloseHandle(handle);
-        return nullptr;
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return PL_ERROR_NOT_REGULAR;
     }
-    return StreamForHandle(handle, created ? wide.c_str() : nullptr, error);
+    return StreamForWriting(std::move(handle), created ? wide.c_str() : nullptr, file);
 }
 
 int PL_FinishFile(FILE *file) {
+    errno = 0;
     if (fflush(file) != 0 || ferror(file)) {
         return errno != 0 ? errno : EIO;
     }
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (!SetEndOfFile(handle) || !FlushFileBuffers(handle)) {
-        return LastErrno();
-    }
-    return 0;
+    return ErrorOf(SetEndOfFile(handle) && FlushFileBuffers(handle));
 }
 
-std::string PL_MakePrivateDirectory(const char *parent, const char *prefix, int *error) {
+int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string *created) {
     // The directory inherits the permissions of the user's own temporary directory.
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::wstring name = Utf8ToWide(parent) + L"\\" + Utf8ToWide(prefix) + RandomSuffix();
         if (CreateDirectoryW(name.c_str(), nullptr)) {
-            return WideToUtf8(name.c_str());
+            *created = WideToUtf8(name.c_str());
+            return 0;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            *error = LastErrno();
-            return {};
+            return LastError();
         }
     }
-    *error = EEXIST;
-    return {};
+    return EEXIST;
 }
 
-bool PL_RemoveDirectory(const char *path) {
-    return RemoveDirectoryW(Utf8ToWide(path).c_str()) != 0;
+int PL_RemoveDirectory(const char *path) {
+    return ErrorOf(RemoveDirectoryW(Utf8ToWide(path).c_str()));
 }

@@ -27,7 +27,11 @@ bool HasWhitespace(const char *text) {
 
 // The game is always looked for beside the setup itself, never on the search path.
 std::string GameExecutablePath() {
-    std::string own_path = PL_ExecutablePath();
+    // Without its own path the setup can only look in the working directory.
+    std::string own_path;
+    if (PL_ExecutablePath(&own_path) != 0) {
+        own_path.clear();
+    }
     size_t separator = own_path.rfind(PL_DIR_SEPARATOR);
     std::string directory =
         separator == std::string::npos ? std::string() : own_path.substr(0, separator + 1);
@@ -38,17 +42,18 @@ void TestActionPressed(TS_Widget *, void *) {
     TestControls();
 }
 
-// A new private directory inside the temporary directory, for the files of one run.
-std::string MakeRunDirectory(int *error) {
+// A new private directory inside the temporary directory, for the files of one run; 0 or the
+// error.
+int MakeRunDirectory(std::string *directory) {
     std::optional<std::string> temp_directory = PL_GetEnv("TEMP");
     return PL_MakePrivateDirectory(temp_directory ? temp_directory->c_str() : ".", "quillave-",
-                                   error);
+                                   directory);
 }
 
 ResponseFile *CreateResponseFile(const std::string &directory, bool owns_directory) {
     std::string path = directory + PL_DIR_SEPARATOR_STR + "quillave.rsp";
-    FILE *file = PL_CreateFileExclusive(path.c_str(), true);
-    if (file == nullptr) {
+    FILE *file = nullptr;
+    if (PL_CreateFileExclusive(path.c_str(), true, &file) != 0) {
         if (owns_directory) {
             PL_RemoveDirectory(directory.c_str());
         }
@@ -107,9 +112,8 @@ char *TempFilePath(const char *name) {
 ResponseFile *NewResponseFile() {
     // The temporary directory may be shared: in a directory of our own, nothing someone else
     // left behind can stand at the file's name, and nobody else can read the arguments.
-    int error = 0;
-    std::string directory = MakeRunDirectory(&error);
-    if (directory.empty()) {
+    std::string directory;
+    if (MakeRunDirectory(&directory) != 0) {
         fprintf(stderr, "Error opening response file\n");
         exit(-1);
     }
@@ -139,11 +143,12 @@ int RunGame(ResponseFile *response_file) {
     fclose(response_file->file);
     std::string argument = "@" + response_file->path;
     std::string game = GameExecutablePath();
-    std::string failure;
-    int result = PL_RunProgram(game, argument, &failure);
-    if (!failure.empty()) {
+    int result = -1;
+    int error = PL_RunProgram(game, argument, &result);
+    if (error != 0) {
         // Otherwise the setup would just end (or return to the dialog) without a word.
-        I_ReportError("Failed to start the game '%s': %s", game.c_str(), failure.c_str());
+        I_ReportError("Failed to start the game '%s': %s", game.c_str(),
+                      PL_ErrorText(error).c_str());
     }
     RemoveResponseFile(response_file);
     return result;
@@ -161,9 +166,9 @@ void TestControls() {
     TS_DrawDesktop();
 
     // The copies and the response file share one private directory, removed afterwards.
-    int error = 0;
-    const std::string directory = MakeRunDirectory(&error);
-    if (directory.empty()) {
+    std::string directory;
+    const int error = MakeRunDirectory(&directory);
+    if (error != 0) {
         TS_CloseWindow(message_box);
         char *temp_path = TempFilePath("");
         ReportSaveResult({{{temp_path, PL_ErrorText(error)}}});

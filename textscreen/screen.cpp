@@ -162,7 +162,7 @@ const TS_Font *FontForDisplay() {
         return &small_font;
     }
     int dpi = 0;
-    if (!PL_ScreenDpi(&dpi)) {
+    if (PL_ScreenDpi(&dpi) != 0) {
         return &highdpi_font;
     }
     return dpi >= 144 ? &large_font : &highdpi_font;

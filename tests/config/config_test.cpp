@@ -1044,6 +1044,19 @@ TEST_F(ConfigFileTest, SaveDirectoryComesFromTheCommandLine) {
         EXPECT_EQ(result.err, "[" + saves + PL_DIR_SEPARATOR_STR + "]");
         EXPECT_TRUE(fs::is_directory(saves));
     }
+
+    // A directory that cannot be made changes nothing, and says so on standard error.
+    const std::string unmade = dir.File("no-parent") + PL_DIR_SEPARATOR_STR + "saves";
+    ChildResult failed = RunInChild([&] {
+        SetTestArgs({"quillaven-setup", "-nogui", "-savedir", unmade});
+        char *directory = M_GetSaveDirectory();
+        fprintf(stderr, "[%s]", directory);
+        free(directory);
+    });
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "Could not create the save directory " + unmade + ": " +
+                              PL_ErrorText(ENOENT) + "\n[]");
+    EXPECT_FALSE(FileExists(dir.File("no-parent")));
 }
 
 // Names outside ASCII, and outside the ANSI code page of a western Windows (日本).

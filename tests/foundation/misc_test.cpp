@@ -4,6 +4,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -204,10 +205,10 @@ TEST(Misc, FileLengthKeepsThePosition) {
     fclose(file);
 }
 
-TEST(Misc, CreateDirectoryMakesOneLevelAndIgnoresFailure) {
+TEST(Misc, CreateDirectoryMakesOneLevelAndReportsFailure) {
     TempDir dir;
     std::string path = dir.File("savegames");
-    M_CreateDirectory(path.c_str());
+    EXPECT_EQ(M_CreateDirectory(path.c_str()), 0);
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -220,9 +221,9 @@ TEST(Misc, CreateDirectoryMakesOneLevelAndIgnoresFailure) {
         }());
 #endif
 
-    M_CreateDirectory(path.c_str()); // exists already
-    M_CreateDirectory("");
-    M_CreateDirectory(dir.File("no/such/parent").c_str());
+    EXPECT_EQ(M_CreateDirectory(path.c_str()), EEXIST);
+    EXPECT_EQ(M_CreateDirectory(""), ENOENT);
+    EXPECT_EQ(M_CreateDirectory(dir.File("no/such/parent").c_str()), ENOENT);
     EXPECT_FALSE(FileExists(dir.File("no")));
 }
 

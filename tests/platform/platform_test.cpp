@@ -15,7 +15,8 @@
 #endif
 
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
-    std::string path = PL_ExecutablePath();
+    std::string path;
+    ASSERT_EQ(PL_ExecutablePath(&path), 0);
     ASSERT_FALSE(path.empty());
 #ifdef _WIN32
     // A full path starts with its drive: "C:\".
@@ -30,11 +31,10 @@ TEST(Platform, ExecutablePathNamesThisTestProgram) {
 
 TEST(Platform, PrivateDirectoriesAreNewEachTimeAndOnlyTheUsersOwn) {
     TempDir dir;
-    int error = 0;
-    const std::string first = PL_MakePrivateDirectory(dir.path().c_str(), "run-", &error);
-    const std::string second = PL_MakePrivateDirectory(dir.path().c_str(), "run-", &error);
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
+    std::string first;
+    std::string second;
+    ASSERT_EQ(PL_MakePrivateDirectory(dir.path().c_str(), "run-", &first), 0);
+    ASSERT_EQ(PL_MakePrivateDirectory(dir.path().c_str(), "run-", &second), 0);
     EXPECT_NE(first, second);
     const std::string prefix = dir.path() + PL_DIR_SEPARATOR_STR + "run-";
     EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
@@ -45,30 +45,33 @@ TEST(Platform, PrivateDirectoriesAreNewEachTimeAndOnlyTheUsersOwn) {
     ASSERT_EQ(stat(first.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 #endif
-    EXPECT_TRUE(PL_RemoveDirectory(first.c_str()));
+    EXPECT_EQ(PL_RemoveDirectory(first.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(PL_RemoveDirectory(first.c_str()), ENOENT);
 
-    EXPECT_EQ(PL_MakePrivateDirectory(dir.File("missing").c_str(), "run-", &error), "");
-    EXPECT_EQ(error, ENOENT);
+    std::string untouched = "as before";
+    EXPECT_EQ(PL_MakePrivateDirectory(dir.File("missing").c_str(), "run-", &untouched), ENOENT);
+    EXPECT_EQ(untouched, "as before");
 }
 
 TEST(Platform, OpenRegularFileRefusesDirectoriesAndReportsWhy) {
     TempDir dir;
-    int error = 0;
-    FILE *file = PL_OpenRegularFile(dir.Write("a.cfg", "x").c_str(), false, &error);
-    ASSERT_NE(file, nullptr);
+    FILE *file = nullptr;
+    ASSERT_EQ(PL_OpenRegularFile(dir.Write("a.cfg", "x").c_str(), false, &file), 0);
     EXPECT_EQ(fgetc(file), 'x');
     fclose(file);
-    EXPECT_EQ(PL_OpenRegularFile(dir.path().c_str(), false, &error), nullptr);
-    EXPECT_EQ(error, EISDIR);
-    EXPECT_EQ(PL_OpenRegularFile(dir.File("missing").c_str(), false, &error), nullptr);
-    EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(PL_ErrorText(PL_ERROR_NOT_REGULAR), "Not a regular file");
+    file = nullptr;
+    EXPECT_EQ(PL_OpenRegularFile(dir.path().c_str(), false, &file), EISDIR);
+    EXPECT_EQ(PL_OpenRegularFile(dir.File("missing").c_str(), false, &file), ENOENT);
+    EXPECT_EQ(file, nullptr);
 }
 
-TEST(Platform, RunProgramThatCannotStartGivesMinusOne) {
-    TempDir dir;
-    EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x"), -1);
+// Both halves give the same texts, the C library's, and one of their own.
+TEST(Platform, ErrorTextsAreTheSameEverywhere) {
+    EXPECT_EQ(PL_ErrorText(PL_ERROR_NOT_REGULAR), "Not a regular file");
+    EXPECT_EQ(PL_ErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(PL_ErrorText(ENOSPC), "No space left on device");
+    EXPECT_EQ(PL_ErrorText(EACCES), "Permission denied");
 }
 
 #ifndef _WIN32
@@ -77,7 +80,9 @@ TEST(Platform, RunProgramPassesOneArgumentAndReturnsTheExitStatus) {
     TempDir dir;
     std::string script = dir.Write("game.sh", "printf '%s' \"$0\" > \"$(dirname \"$0\")/seen\"\n"
                                               "exit 7\n");
-    EXPECT_EQ(PL_RunProgram("/bin/sh", script), 7);
+    int status = -1;
+    EXPECT_EQ(PL_RunProgram("/bin/sh", script, &status), 0);
+    EXPECT_EQ(status, 7);
     EXPECT_EQ(ReadFileBytes(dir.File("seen")), script);
 }
 
@@ -86,9 +91,9 @@ TEST(Platform, OpenRegularFileNeverWaitsOnAPipeOrReadsADevice) {
     const std::string pipe = dir.File("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string &path : {pipe, std::string("/dev/zero")}) {
-        int error = 0;
-        EXPECT_EQ(PL_OpenRegularFile(path.c_str(), true, &error), nullptr) << path;
-        EXPECT_EQ(error, PL_ERROR_NOT_REGULAR) << path;
+        FILE *file = nullptr;
+        EXPECT_EQ(PL_OpenRegularFile(path.c_str(), true, &file), PL_ERROR_NOT_REGULAR) << path;
+        EXPECT_EQ(file, nullptr) << path;
     }
 }
 
@@ -109,7 +114,9 @@ TEST(Platform, ResolveLinksFollowsEveryLinkOfTheLastComponent) {
 }
 
 TEST(Platform, PosixHasNoRegistryAndUtf8AsOemCodePage) {
-    EXPECT_FALSE(PL_ReadRegistryString("Software\\Valve\\Steam", "InstallPath").has_value());
+    std::string value = "as before";
+    EXPECT_EQ(PL_ReadRegistryString("Software\\Valve\\Steam", "InstallPath", &value), ENOSYS);
+    EXPECT_EQ(value, "as before");
     EXPECT_EQ(PL_OemToUtf8("Sp\xc3\xa4ler"), "Sp\xc3\xa4ler");
 }
 
@@ -117,14 +124,13 @@ TEST(Platform, PosixHasNoRegistryAndUtf8AsOemCodePage) {
 
 TEST(Platform, RunProgramThatCannotStartSaysWhy) {
     TempDir dir;
-    std::string failure = "left from before";
-    EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x", &failure), -1);
-    EXPECT_FALSE(failure.empty());
+    int status = 12345;
+    EXPECT_EQ(PL_RunProgram(dir.File("no-such-game"), "@x", &status), ENOENT);
+    EXPECT_EQ(status, 12345);
 #ifndef _WIN32
-    EXPECT_EQ(failure, "No such file or directory");
-    // A program that runs clears the reason, whatever its status.
-    EXPECT_EQ(PL_RunProgram("/bin/sh", "-c", &failure), 2);
-    EXPECT_EQ(failure, "");
+    // A program that runs is no failure, whatever its status.
+    EXPECT_EQ(PL_RunProgram("/bin/sh", "-c", &status), 0);
+    EXPECT_EQ(status, 2);
 #endif
 }
 
@@ -133,58 +139,94 @@ TEST(PlatformFiles, StatOpenAndRemoveTellFilesFromDirectories) {
     TempDir dir;
     const std::string file = dir.Write("Zoë vörn 日本.cfg", "abc");
     const std::string sub = dir.File("Größe ë ö 日本");
-    ASSERT_TRUE(PL_MakeDirectory(sub.c_str()));
-    EXPECT_FALSE(PL_MakeDirectory(sub.c_str())) << "exists already";
+    ASSERT_EQ(PL_MakeDirectory(sub.c_str()), 0);
+    EXPECT_EQ(PL_MakeDirectory(sub.c_str()), EEXIST);
 
     struct Case {
         std::string path;
-        bool found;
-        bool is_directory;
-        bool is_regular;
+        int error;
+        bool directory;
+        bool regular;
     };
     const Case cases[] = {
-        {file, true, false, true},
-        {sub, true, true, false},
-        {sub + PL_DIR_SEPARATOR, true, true, false},
-        {dir.File("missing"), false, false, false},
-        {dir.File("missing") + PL_DIR_SEPARATOR + "x", false, false, false},
-        {"", false, false, false},
+        {file, 0, false, true},
+        {sub, 0, true, false},
+        {sub + PL_DIR_SEPARATOR, 0, true, false},
+        {dir.File("missing"), ENOENT, false, false},
+        {dir.File("missing") + PL_DIR_SEPARATOR + "x", ENOENT, false, false},
+        {"", ENOENT, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        PL_FileInfo info{!c.is_directory, !c.is_regular};
-        ASSERT_EQ(PL_Stat(c.path.c_str(), &info), c.found);
-        if (c.found) {
-            EXPECT_EQ(info.is_directory, c.is_directory);
-            EXPECT_EQ(info.is_regular, c.is_regular);
+        PL_FileStatus status{};
+        status.directory = !c.directory;
+        status.regular = !c.regular;
+        ASSERT_EQ(PL_GetFileStatus(c.path.c_str(), &status), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(status.directory, c.directory);
+            EXPECT_EQ(status.regular, c.regular);
+            if (c.regular) {
+                EXPECT_EQ(status.links, 1u);
+            }
         }
     }
 
-    FILE *in = PL_OpenFile(file.c_str(), "rb");
-    ASSERT_NE(in, nullptr);
+    FILE *in = nullptr;
+    ASSERT_EQ(PL_OpenFile(file.c_str(), "rb", &in), 0);
     char bytes[8] = {};
     EXPECT_EQ(fread(bytes, 1, sizeof bytes, in), 3u);
     fclose(in);
     EXPECT_STREQ(bytes, "abc");
-    EXPECT_EQ(PL_OpenFile(dir.File("missing").c_str(), "rb"), nullptr);
+    in = nullptr;
+    EXPECT_EQ(PL_OpenFile(dir.File("missing").c_str(), "rb", &in), ENOENT);
+    EXPECT_EQ(in, nullptr);
 
-    EXPECT_TRUE(PL_RemoveFile(file.c_str()));
+    EXPECT_EQ(PL_RemoveFile(file.c_str()), 0);
     EXPECT_FALSE(FileExists(file));
-    EXPECT_FALSE(PL_RemoveFile(file.c_str())) << "gone already";
-    EXPECT_FALSE(PL_RemoveFile(sub.c_str())) << "a directory is no file";
+    EXPECT_EQ(PL_RemoveFile(file.c_str()), ENOENT) << "gone already";
+    EXPECT_NE(PL_RemoveFile(sub.c_str()), 0) << "a directory is no file";
     EXPECT_TRUE(FileExists(sub));
 
     // A file created afresh and moved over another, inside the directory.
     const std::string old_file =
         dir.Write("Größe ë ö 日本" + std::string(PL_DIR_SEPARATOR_STR) + "默认.cfg", "old");
     const std::string new_file = sub + PL_DIR_SEPARATOR + "neu ë.tmp";
-    FILE *out = PL_CreateFileExclusive(new_file.c_str(), true);
-    ASSERT_NE(out, nullptr);
+    FILE *out = nullptr;
+    ASSERT_EQ(PL_CreateFileExclusive(new_file.c_str(), true, &out), 0);
     fputs("new", out);
     fclose(out);
-    EXPECT_TRUE(PL_ReplaceFile(new_file.c_str(), old_file.c_str()));
+    EXPECT_EQ(PL_ReplaceFile(new_file.c_str(), old_file.c_str()), 0);
     EXPECT_EQ(ReadFileBytes(old_file), "new");
     EXPECT_FALSE(FileExists(new_file));
+}
+
+// A refused replace tells its own reason, whatever errno held before, and changes nothing.
+TEST(PlatformFiles, FailedReplaceReportsItsOwnReason) {
+    TempDir dir;
+    const std::string file = dir.Write("file.cfg", "old");
+    const std::string sub = dir.File("sub");
+    ASSERT_EQ(PL_MakeDirectory(sub.c_str()), 0);
+    dir.Write("sub" + std::string(PL_DIR_SEPARATOR_STR) + "keep", "x");
+    struct Case {
+        std::string from, to;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.File("missing"), file, ENOENT},
+        {file, dir.File("no-such-dir") + PL_DIR_SEPARATOR + "file.cfg", ENOENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from + " -> " + c.to);
+        errno = ENOSPC;
+        EXPECT_EQ(PL_ReplaceFile(c.from.c_str(), c.to.c_str()), c.error);
+    }
+    // A directory in the way: refused for a reason of its own (which differs by system).
+    errno = ENOSPC;
+    const int error = PL_ReplaceFile(file.c_str(), sub.c_str());
+    EXPECT_NE(error, 0);
+    EXPECT_NE(error, ENOSPC);
+    EXPECT_EQ(ReadFileBytes(file), "old");
+    EXPECT_TRUE(FileExists(sub + PL_DIR_SEPARATOR + "keep"));
 }
 
 TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {

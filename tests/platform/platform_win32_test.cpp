@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,14 +58,23 @@ TEST(Win32Registry, OnlyPlainStringValuesAreRead) {
          "/f"});
 
     const char *subkey = key.subkey().c_str();
-    EXPECT_EQ(PL_ReadRegistryString(subkey, "InstallPath"), "C:\\Games\\Steam");
-    EXPECT_EQ(PL_ReadRegistryString(subkey, "Größe 日本"), "C:\\Spiele\\Vörn ë 日本");
-    EXPECT_EQ(PL_ReadRegistryString(subkey, "Empty"), "");
-    for (const char *value : {"Number", "Expanding", "Several", "Bytes", "Missing"}) {
-        EXPECT_FALSE(PL_ReadRegistryString(subkey, value).has_value()) << value;
+    const auto read = [&](const char *name) {
+        std::string value = "none";
+        const int error = PL_ReadRegistryString(subkey, name, &value);
+        return error == 0 ? value : "error " + std::to_string(error) + ", " + value;
+    };
+    EXPECT_EQ(read("InstallPath"), "C:\\Games\\Steam");
+    EXPECT_EQ(read("Größe 日本"), "C:\\Spiele\\Vörn ë 日本");
+    EXPECT_EQ(read("Empty"), "");
+    EXPECT_EQ(read("Missing"), "error " + std::to_string(ENOENT) + ", none");
+    for (const char *value : {"Number", "Expanding", "Several", "Bytes"}) {
+        EXPECT_EQ(read(value), "error " + std::to_string(EINVAL) + ", none") << value;
     }
-    EXPECT_FALSE(
-        PL_ReadRegistryString((key.subkey() + "\\No such key").c_str(), "InstallPath").has_value());
+    std::string value = "none";
+    EXPECT_EQ(
+        PL_ReadRegistryString((key.subkey() + "\\No such key").c_str(), "InstallPath", &value),
+        ENOENT);
+    EXPECT_EQ(value, "none");
 }
 
 // Installs a copy of the fake game under a name with blanks, as games are installed.
@@ -93,7 +103,9 @@ TEST_F(Win32Launch, GameInADirectoryWithBlanksStartsAndItsStatusIsRead) {
     for (int status : {0, 7, 255}) {
         SCOPED_TRACE(status);
         setenv(FAKE_GAME_EXIT_ENV, std::to_string(status).c_str(), 1);
-        EXPECT_EQ(PL_RunProgram(game, "@" + response), status);
+        int seen = -1;
+        EXPECT_EQ(PL_RunProgram(game, "@" + response, &seen), 0);
+        EXPECT_EQ(seen, status);
         FakeGameRun run;
         ASSERT_TRUE(ReadFakeGameRecord(records.File("run"), &run)) << "the game did not run";
         // The quoted command line gives the game two words, its own path and the argument.
@@ -110,7 +122,9 @@ TEST_F(Win32Launch, PathAndArgumentAreUtf8WhateverTheCodePages) {
     const std::string unicode_game = dir + "\\quillaven-vorn.exe";
     fs::copy_file(QV_FAKE_GAME_PATH, PathFromUtf8(unicode_game));
     const std::string response = records.Write("Spieler ë 日本.rsp", "-warp\r\n1\r\n");
-    EXPECT_EQ(PL_RunProgram(unicode_game, "@" + response), 0);
+    int status = -1;
+    EXPECT_EQ(PL_RunProgram(unicode_game, "@" + response, &status), 0);
+    EXPECT_EQ(status, 0);
     FakeGameRun run;
     ASSERT_TRUE(ReadFakeGameRecord(records.File("run"), &run)) << "the game did not run";
     EXPECT_EQ(run.args, (std::vector<std::string>{unicode_game, "@" + response}));
@@ -138,7 +152,7 @@ TEST(Win32CodePage, OemTextBecomesUtf8) {
 
 TEST(Win32Screen, DotsPerInchComeFromTheScreenDeviceContext) {
     int dpi = 0;
-    ASSERT_TRUE(PL_ScreenDpi(&dpi));
+    ASSERT_EQ(PL_ScreenDpi(&dpi), 0);
     // Without scaling both Windows and Wine report 96.
     EXPECT_EQ(dpi, 96);
 }

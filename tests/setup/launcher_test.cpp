@@ -65,7 +65,7 @@ class LauncherTest : public ::testing::Test {
     // The path the launcher gives the Vorn game: beside the running program, as the system names
     // that program.
     std::string VornGame() const {
-        const std::string self = PL_ExecutablePath();
+        const std::string self = TestProgramPath();
         return self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-vorn" + PL_EXE_SUFFIX;
     }
 
@@ -169,7 +169,7 @@ TEST_F(LauncherTest, FilesPlantedInTempChangeNothing) {
 TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
     // No copy of the fake game stands in for the Tolvar game.
     ApplyGame(&Family(MISSION_TOLVAR));
-    const std::string self = PL_ExecutablePath();
+    const std::string self = TestProgramPath();
     const std::string game =
         self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-tolvar" + PL_EXE_SUFFIX;
     ChildResult result = RunInChild([] {

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(Win32LauncherUnicode, LaunchesAndTestRunsFromANonAsciiInstallWithANonAsciiT
     const fs::path temp = PathFromUtf8(root.File("tëmp ö 日本"));
     ASSERT_TRUE(fs::create_directory(install));
     ASSERT_TRUE(fs::create_directory(temp));
-    const fs::path self = PathFromUtf8(PL_ExecutablePath());
+    const fs::path self = PathFromUtf8(TestProgramPath());
     fs::copy_file(self, install / self.filename());
     for (const char *game :
          {"quillaven-vorn.exe", "quillaven-umbrane.exe", "quillaven-runak.exe"}) {

@@ -1,6 +1,8 @@
 // setenv and unsetenv where the C runtime lacks them (Windows); elsewhere <cstdlib> has them.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -23,3 +25,9 @@ inline std::optional<std::string> GetEnvUtf8(const char *name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 #endif
+
+// The running test program's own path; empty when the system cannot tell.
+inline std::string TestProgramPath() {
+    std::string path;
+    return PL_ExecutablePath(&path) == 0 ? path : std::string();
+}

@@ -44,7 +44,7 @@ constexpr const char *kHelpURL = "qv-help-test://help.example/setup-sound";
 class FakeBrowser {
   public:
     FakeBrowser() {
-        const std::string self = PL_ExecutablePath();
+        const std::string self = TestProgramPath();
         const std::string command =
             "\"" + self.substr(0, self.rfind('\\') + 1) + "qv_fake_browser.exe\" \"%1\"";
         HKEY key;
