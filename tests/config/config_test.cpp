@@ -959,10 +959,14 @@ TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
         // Writes past 40 bytes fail, as on a full disk.
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{40, 40};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        EXPECT_TRUE(M_SaveConfigFiles().ok());
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        for (const ConfigSaveFailure &failure : M_SaveConfigFiles().failures) {
+            fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());
+        }
     });
     ASSERT_EQ(result.exit_status, 0) << result.err;
+    // The main file is reported with the system's reason; the short extra file fits.
+    EXPECT_EQ(result.err, dir.File("main.cfg") + ": File too large\n");
     EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), old_main);
     EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
 #endif

@@ -417,6 +417,7 @@ class JoinGameLaunchTest : public ::testing::Test {
             extra_wads[0] = strdup("my maps/e1.wad");
             connect_address = strdup("127.0.0.1:5000");
             JoinGame();
+            ADD_FAILURE() << "JoinGame returned: the setup did not end";
         });
         EXPECT_EQ(result.exit_status, 0) << result.err;
         FakeGameRun run;

@@ -250,6 +250,7 @@ class LaunchAndExitTest : public ::testing::Test {
             ResponseFile *response_file = NewResponseFile();
             AddResponseLine(response_file, "-warp 3");
             LaunchAndExit(response_file);
+            ADD_FAILURE() << "LaunchAndExit returned: the setup did not end";
         });
     }
 

@@ -235,7 +235,8 @@ inline SetupStep ClickWith(Uint8 button, const char *text) {
 // through `steps`, one step per drawing pass as a person would: what a step opens is drawn before
 // the next step looks at the screen. `prepare` runs in the child before the start-up. The child
 // ends through whatever the steps lead to (the quit prompt, a launch); a text that does not show up
-// ends it with status 3, a start-up that never ends is killed after a minute.
+// ends it with status 3, a start-up that never ends is killed after a minute. Each of these, a
+// main loop that returns and an end before the last step fail the test.
 inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                                    const std::vector<SetupStep> &steps,
                                    const std::function<void()> &prepare = {}) {
@@ -278,6 +279,7 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                     // a pass of the loop of its own.
                     return;
                 } else {
+                    ADD_FAILURE() << "no \"" << step.click << "\" on screen:\n" << TsScreenText();
                     fprintf(stderr, "no \"%s\" on screen\n", step.click);
                     exit(3);
                 }
@@ -285,10 +287,18 @@ inline ChildResult RunSetupInChild(const std::vector<std::string> &words,
                 pending.erase(pending.begin());
             },
             nullptr);
+        // A run that ends before its last step never did what the test meant.
+        atexit([] {
+            if (!pending.empty()) {
+                ADD_FAILURE() << "the setup ended with " << pending.size() << " steps not taken";
+            }
+        });
         if (prepare) {
             prepare();
         }
         RunSetup();
+        // The setup is left through exit, by the quit prompt or a launch.
+        ADD_FAILURE() << "the main loop ended";
         printf("main loop ended\n");
     });
 }

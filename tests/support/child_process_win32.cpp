@@ -2,6 +2,7 @@
 // child runs `body` at the same call. Results travel through files in a fresh directory.
 #include "tests/support/child_process.h"
 
+#include "tests/support/child_failures.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/windows_child.h"
@@ -142,31 +143,41 @@ bool RunWithHandles(std::wstring command_line, HANDLE in, HANDLE out, HANDLE err
     return true;
 }
 
-void WriteResults(const std::string &path, const std::vector<ChildResult> &results) {
+// One call of RunInChild: what it returned and the records of the checks the child reported.
+struct Call {
+    ChildResult result;
+    std::string checks;
+};
+
+void WriteCalls(const std::string &path, const std::vector<Call> &calls) {
     std::ofstream file(PathFromUtf8(path), std::ios::binary);
-    for (const ChildResult &r : results) {
+    for (const Call &call : calls) {
+        const ChildResult &r = call.result;
         int32_t status = r.exit_status;
-        uint32_t sizes[2] = {static_cast<uint32_t>(r.out.size()),
-                             static_cast<uint32_t>(r.err.size())};
+        uint32_t sizes[3] = {static_cast<uint32_t>(r.out.size()),
+                             static_cast<uint32_t>(r.err.size()),
+                             static_cast<uint32_t>(call.checks.size())};
         file.write(reinterpret_cast<const char *>(&status), sizeof status);
         file.write(reinterpret_cast<const char *>(sizes), sizeof sizes);
-        file << r.out << r.err;
+        file << r.out << r.err << call.checks;
     }
 }
 
-// Result number `index` of the file the parent wrote; exits the child when it is not there.
-ChildResult ReadResult(const std::string &path, int index) {
+// Call number `index` of the file the parent wrote; exits the child when it is not there.
+Call ReadCall(const std::string &path, int index) {
     std::ifstream file(PathFromUtf8(path), std::ios::binary);
     for (int i = 0; file; ++i) {
         int32_t status = 0;
-        uint32_t sizes[2] = {0, 0};
+        uint32_t sizes[3] = {0, 0, 0};
         file.read(reinterpret_cast<char *>(&status), sizeof status);
         file.read(reinterpret_cast<char *>(sizes), sizeof sizes);
-        ChildResult r{status, std::string(sizes[0], '\0'), std::string(sizes[1], '\0')};
-        file.read(r.out.data(), sizes[0]);
-        file.read(r.err.data(), sizes[1]);
+        Call call{{status, std::string(sizes[0], '\0'), std::string(sizes[1], '\0')},
+                  std::string(sizes[2], '\0')};
+        file.read(call.result.out.data(), sizes[0]);
+        file.read(call.result.err.data(), sizes[1]);
+        file.read(call.checks.data(), sizes[2]);
         if (file && i == index) {
-            return r;
+            return call;
         }
     }
     std::fprintf(stderr, "RunInChild: no result %d in %s\n", index, path.c_str());
@@ -205,6 +216,10 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *info) {
         TerminateProcess(GetCurrentProcess(), kAbortExitCode);
     });
     SetUnhandledExceptionFilter(EndOnCrash);
+    // Each failed check is in the file before the next statement, whatever ends the child.
+    ForwardChildChecks([path = dir + "\\checks"](const std::string &record) {
+        std::ofstream(PathFromUtf8(path), std::ios::binary | std::ios::app) << record;
+    });
     body();
     std::cout.flush();
     std::cerr.flush();
@@ -216,7 +231,7 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS *info) {
 // The calls made so far in the running test, with the results the parent got.
 struct TestCalls {
     const testing::TestInfo *test = nullptr;
-    std::vector<ChildResult> results;
+    std::vector<Call> calls;
 };
 
 // A directory of files that the parent and the child exchange, gone with the object.
@@ -253,13 +268,14 @@ bool IsChildOfThisTest() {
 ChildResult RunInChild(const std::function<void()> &body) {
     const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
     if (test == nullptr) {
+        ADD_FAILURE() << "RunInChild needs a running test on Windows";
         return {-1, "", "RunInChild needs a running test on Windows"};
     }
     static TestCalls calls;
     if (calls.test != test) {
         calls = TestCalls{test, {}};
     }
-    const int index = static_cast<int>(calls.results.size());
+    const int index = static_cast<int>(calls.calls.size());
     const std::string name = CurrentTestName();
 
     if (IsChildOfThisTest()) {
@@ -267,13 +283,16 @@ ChildResult RunInChild(const std::function<void()> &body) {
         if (index == std::atoi(std::getenv(kChildCallVariable))) {
             RunBodyAsChild(body, dir);
         }
-        ChildResult earlier = ReadResult(dir + "\\results", index);
-        calls.results.push_back(earlier);
-        return earlier;
+        // An earlier call reports the same checks as it did in the parent, so that the test
+        // takes the same path here.
+        Call earlier = ReadCall(dir + "\\results", index);
+        calls.calls.push_back(earlier);
+        ReportChildChecks(earlier.checks);
+        return earlier.result;
     }
 
     ExchangeDir exchange;
-    WriteResults(exchange.File("results"), calls.results);
+    WriteCalls(exchange.File("results"), calls.calls);
     std::string temp_dirs;
     for (const std::string &dir : TempDirsOfThisTest()) {
         temp_dirs += (temp_dirs.empty() ? "" : "|") + dir;
@@ -309,14 +328,18 @@ ChildResult RunInChild(const std::function<void()> &body) {
     ChildResult result{-1, "", ""};
     if (!started) {
         result.err = "RunInChild: the test binary could not be started again";
+        ADD_FAILURE() << result.err;
     } else if (!FileExists(exchange.File("reached"))) {
         result.err = "RunInChild: the child did not reach call " + std::to_string(index) + " of " +
                      name + "; its output:\n" + ReadFileBytes(exchange.File("log"));
+        ADD_FAILURE() << result.err;
     } else {
         result = {ExitStatusOf(code), ReadFileBytes(exchange.File("out")),
                   ReadFileBytes(exchange.File("err"))};
     }
-    calls.results.push_back(result);
+    const std::string checks = ReadFileBytes(exchange.File("checks"));
+    ReportChildChecks(checks);
+    calls.calls.push_back({result, checks});
     return result;
 }
 

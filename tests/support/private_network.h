@@ -6,7 +6,7 @@
 
 // Runs `body` in a child inside a private network namespace with the loopback device up and,
 // when `route` is set, the broadcast address routed to it; the UDP transport is shut down first
-// so that no socket of the machine's own network is used. The child's test assertions decide
-// its exit status. Where no namespace can be made (it takes root) the test is skipped, except in
-// CI (CI set in the environment), where it fails.
+// so that no socket of the machine's own network is used. A failed check in the child fails
+// the test, as with RunInChild. Where no namespace can be made (it takes root) the test is skipped,
+// except in CI (CI set in the environment), where it fails.
 void RunInPrivateNetwork(bool route, const std::function<void()> &body);
