@@ -501,41 +501,17 @@ std::string CollectionText(const ConfigCollection &collection) {
     return text;
 }
 
-// Writes all of `text` to a file opened for writing and closes it; 0 or the error.
-int WriteAndClose(FILE *file, const std::string &text) {
-    int error = 0;
-    if (fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        error = errno != 0 ? errno : EIO;
-    }
-    if (error == 0) {
-        error = PL_FinishFile(file);
-    }
-    if (fclose(file) != 0 && error == 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    return error;
-}
-
-// How a save treats what it finds at the path.
-enum class SaveKind {
-    // The user's own file: a link is followed, the file keeps its permissions, a file the user
-    // may not write or that could not be read is left alone, and where nothing can be created
-    // beside it the file is written in place.
-    user_file,
-    // A copy for a test run: whatever holds the name (a link included) is replaced by a new
-    // file that only the user may read.
-    private_copy,
-};
-
-// Saves one collection to `path`; the reason for the user when it did not. The new contents go
-// to a file of our own beside the target and are moved over it once every byte is out, so a
-// failed save (full disk, no permission) never leaves a cut configuration behind.
+// Saves one collection to `path`; the reason for the user when it did not. The platform layer
+// writes the new contents beside the target and moves them over it once every byte is out, so a
+// failed save (full disk, no permission, a killed process) never leaves a cut configuration.
+// A user's file is followed through its links and left alone when the user may not write it or
+// it could not be read; a private copy replaces whatever holds its name.
 std::optional<std::string> SaveCollection(const ConfigCollection &collection,
-                                          const std::string &path, SaveKind kind) {
+                                          const std::string &path, PL_SaveKind kind) {
     if (path.empty()) {
         return PL_ErrorText(ENOENT);
     }
-    const bool user_file = kind == SaveKind::user_file;
+    const bool user_file = kind == PL_SaveKind::user_file;
     const std::string text = CollectionText(collection);
     const std::string target = user_file ? PL_ResolveLinks(path.c_str()) : path;
     PL_FileStatus status{};
@@ -555,31 +531,7 @@ std::optional<std::string> SaveCollection(const ConfigCollection &collection,
         return PL_ErrorText(EACCES);
     }
 
-    std::string temp_path;
-    FILE *file = nullptr;
-    error = PL_CreateFileBeside(target.c_str(), exists && user_file ? &status : nullptr, !user_file,
-                                &file, &temp_path);
-    if (error == 0) {
-        error = WriteAndClose(file, text);
-        if (error == 0) {
-            error = PL_ReplaceFile(temp_path.c_str(), target.c_str());
-        }
-        if (error != 0) {
-            PL_RemoveFile(temp_path.c_str());
-            return PL_ErrorText(error);
-        }
-        return std::nullopt;
-    }
-    if (!user_file) {
-        return PL_ErrorText(error);
-    }
-    // Nothing can be made beside it (a directory the user may not write, a name too long for
-    // another): write the file itself, in place.
-    error = PL_OpenFileForRewrite(target.c_str(), false, &file);
-    if (error != 0) {
-        return PL_ErrorText(error);
-    }
-    error = WriteAndClose(file, text);
+    error = PL_SaveFile(target.c_str(), text, kind);
     if (error != 0) {
         return PL_ErrorText(error);
     }
@@ -587,7 +539,7 @@ std::optional<std::string> SaveCollection(const ConfigCollection &collection,
 }
 
 void SaveInto(ConfigSaveResult *result, const ConfigCollection &collection, const std::string &path,
-              SaveKind kind) {
+              PL_SaveKind kind) {
     std::optional<std::string> reason = SaveCollection(collection, path, kind);
     if (reason) {
         result->failures.push_back({path, *reason});
@@ -670,15 +622,15 @@ void M_LoadConfigFiles() {
 
 ConfigSaveResult M_SaveConfigFiles() {
     ConfigSaveResult result;
-    SaveInto(&result, main_collection, main_collection.path, SaveKind::user_file);
-    SaveInto(&result, extra_collection, extra_collection.path, SaveKind::user_file);
+    SaveInto(&result, main_collection, main_collection.path, PL_SaveKind::user_file);
+    SaveInto(&result, extra_collection, extra_collection.path, PL_SaveKind::user_file);
     return result;
 }
 
 ConfigSaveResult M_SaveConfigFilesTo(const char *main_path, const char *extra_path) {
     ConfigSaveResult result;
-    SaveInto(&result, main_collection, main_path, SaveKind::private_copy);
-    SaveInto(&result, extra_collection, extra_path, SaveKind::private_copy);
+    SaveInto(&result, main_collection, main_path, PL_SaveKind::private_copy);
+    SaveInto(&result, extra_collection, extra_path, PL_SaveKind::private_copy);
     return result;
 }
 

@@ -71,10 +71,10 @@ void M_SetConfigFileNames(const char *main_name, const char *extra_name);
 void M_LoadConfigFiles();
 
 // Writes the bound entries of both collections to their decided paths and reports every file it
-// could not write. A file is replaced only once its new contents are completely written, and
-// the save changes nothing but the contents: through a symbolic link it writes the file the link
-// names, the file keeps its permissions, a file the user may not write or that could not be read
-// is left alone, and where nothing can be created beside a writable file it is written in place.
+// could not write. A file is replaced only once its new contents are completely written and on
+// the disk (PL_SaveFile), and the save changes nothing but the contents: through a symbolic link
+// it writes the file the link names, the file keeps its permissions, owner, group and hard
+// links, and a file the user may not write or that could not be read is left alone.
 // A string value is cut, at a character boundary, to the longest that reads back whole.
 [[nodiscard]] ConfigSaveResult M_SaveConfigFiles();
 // Writes both collections to other paths (a test run), the new files readable by the user alone;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 inline constexpr char PL_DIR_SEPARATOR = '\\';
@@ -99,21 +100,28 @@ int PL_OpenRegularFile(const char *path, bool binary, FILE **file);
 // link (or the system has none). A link that points nowhere gives the path it points to.
 std::string PL_ResolveLinks(const char *path);
 
-// Creates a new file with a name of its own, which no other file can hold, in the directory of
-// `path` and opens it for writing (text mode). It takes the permission bits and, where the
-// system lets it, the owner of `like`; without `like`, the user alone may read and write it
-// when `private_to_user` is set, and the usual permissions apply otherwise. *created holds its
-// path.
-int PL_CreateFileBeside(const char *path, const PL_FileStatus *like, bool private_to_user,
-                        FILE **file, std::string *created);
+// How PL_SaveFile treats the file it replaces.
+enum class PL_SaveKind {
+    // The user's own file, which keeps its permissions, owner, group and other names (hard
+    // links). Where a new file could not keep them, or where no new file can stand beside it
+    // for a reason that writing the file itself avoids (a directory the user may not write or
+    // whose sticky bit refuses the replacement, a name too long for another beside it), the file
+    // is written over in place: from the start, extended, and cut to the new length only once
+    // every byte is written; when a write fails the old bytes are put back.
+    user_file,
+    // A private copy: whatever holds the name (a link included) is replaced by a new file that
+    // only the user may read and write.
+    private_copy,
+};
 
-// Opens the existing regular file at `path` for writing in place (text mode), keeping its
-// contents until they are written over; when nothing is at the path a new file is created
-// there.
-int PL_OpenFileForRewrite(const char *path, bool private_to_user, FILE **file);
-
-// Flushes the file, cuts it at the current position and puts its contents on the disk.
-int PL_FinishFile(FILE *file);
+// Writes `text` as text (lines ending in CR LF on Windows) to `path`, which names a regular file
+// or nothing yet. The new contents go completely into a new file beside the target (an unnamed
+// one where the file system has them), which is put on the disk and then moved over the target
+// in one step, the directory synchronised after. The file holds either `text` or, with an
+// error, what it held before; a full, failing or over-quota disk (ENOSPC, EIO, EDQUOT) leaves it
+// untouched. Nothing is left beside it, and the hidden new files of earlier saves of the same
+// name that were killed are removed (never those of a save running now).
+int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind);
 
 // Creates a new directory inside `parent`, which only this user may enter, whose name is
 // `prefix` followed by characters nobody can predict; *created holds its path.

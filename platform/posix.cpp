@@ -2,18 +2,25 @@
 // posix_spawn, the browser through xdg-open.
 #include "platform/platform.h"
 
+#include "platform/in_place.h"
+
 #include <SDL.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -244,79 +251,383 @@ std::string PL_ResolveLinks(const char *path) {
     return current;
 }
 
-int PL_CreateFileBeside(const char *path, const PL_FileStatus *like, bool private_to_user,
-                        FILE **file, std::string *created) {
-    // A hidden name with a random part: mkstemp never opens a name that is already taken.
-    std::string name = DirectoryOf(path) + "." + BaseName(path) + ".XXXXXX";
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+namespace {
+
+// A descriptor closed when it goes.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept {
+        if (this != &other) {
+            reset(std::exchange(other.fd_, -1));
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        ssize_t n = pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += n;
+    }
+    return 0;
+}
+
+int ReadAll(int fd, std::string *contents) {
+    contents->clear();
+    char buffer[8192];
+    for (off_t offset = 0;;) {
+        ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        contents->append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+// The hidden names of a save's new files: "." and the target's name, a dot and six letters or
+// digits, as mkstemp makes them.
+constexpr size_t kRandomLength = 6;
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string TemporaryName(const std::string &base) {
+    unsigned char random[kRandomLength];
+    if (getentropy(random, sizeof random) != 0) {
+        // Uniqueness, not secrecy, is what counts here: O_EXCL and linkat refuse a taken name.
+        for (size_t i = 0; i < kRandomLength; ++i) {
+            random[i] = static_cast<unsigned char>(rand());
+        }
+    }
+    std::string name = "." + base + ".";
+    for (unsigned char byte : random) {
+        name += kNameLetters[byte % (sizeof kNameLetters - 1)];
+    }
+    return name;
+}
+
+bool IsTemporaryNameOf(const char *name, const std::string &base) {
+    const size_t length = strlen(name);
+    if (length != base.size() + 2 + kRandomLength || name[0] != '.' ||
+        base.compare(0, base.size(), name + 1, base.size()) != 0 || name[base.size() + 1] != '.') {
+        return false;
+    }
+    for (const char *c = name + base.size() + 2; *c != '\0'; ++c) {
+        if (!isalnum(static_cast<unsigned char>(*c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the new files that killed saves of `base` left in the directory: ours, or made for
+// the target's owner (by root). Each save holds a lock on its file from the moment it has a
+// name until it is renamed or removed, so a file whose lock can be taken belongs to nobody any
+// more; one still locked is another instance saving right now and is left alone.
+void RemoveStaleTemporaries(int dirfd, const std::string &base, uid_t target_owner) {
+    DIR *directory = fdopendir(dup(dirfd));
+    if (directory == nullptr) {
+        return;
+    }
+    while (const dirent *entry = readdir(directory)) {
+        if (!IsTemporaryNameOf(entry->d_name, base)) {
+            continue;
+        }
+        Descriptor file(openat(dirfd, entry->d_name,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        struct stat named;
+        if (!file || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            (opened.st_uid != geteuid() && opened.st_uid != target_owner) ||
+            flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Still the file we locked, not one made under the same name since.
+        if (fstatat(dirfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(opened, named)) {
+            unlinkat(dirfd, entry->d_name, 0);
+        }
+    }
+    closedir(directory);
+}
+
+// A new file beside the target, locked for as long as it is ours. `name` stays empty while it
+// has none (an O_TMPFILE file, which a killed process leaves nowhere).
+struct NewFile {
+    Descriptor fd;
+    std::string name;
+};
+
+int CreateNewFile(int dirfd, const std::string &base, bool unnamed, NewFile *file) {
+    if (unnamed) {
+        file->fd.reset(openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (file->fd) {
+            flock(file->fd.get(), LOCK_EX);
+            return 0;
+        }
+        // File systems without unnamed files say so in several ways.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+            return errno;
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName(base);
+        Descriptor fd(openat(dirfd, name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno;
+        }
+        // Between the open and the lock another instance's clean-up may have taken the file
+        // for a stale one: only a file still at its name is ours.
+        flock(fd.get(), LOCK_EX);
+        struct stat opened;
+        struct stat named;
+        if (fstat(fd.get(), &opened) == 0 &&
+            fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(opened, named)) {
+            file->fd = std::move(fd);
+            file->name = std::move(name);
+            return 0;
+        }
+    }
+    return EEXIST;
+}
+
+// Gives an unnamed file a hidden name of its own, so it can be moved over the target.
+int NameNewFile(int dirfd, const std::string &base, NewFile *file) {
+    const std::string proc_path = "/proc/self/fd/" + std::to_string(file->fd.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName(base);
+        int rc = linkat(AT_FDCWD, proc_path.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT) {
+            // No /proc: the direct way needs a privilege, but try it.
+            rc = linkat(file->fd.get(), "", dirfd, name.c_str(), AT_EMPTY_PATH);
+        }
+        if (rc == 0) {
+            file->name = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+void RemoveNewFile(int dirfd, NewFile *file) {
+    if (!file->name.empty()) {
+        unlinkat(dirfd, file->name.c_str(), 0);
+        file->name.clear();
+    }
+    file->fd.reset();
+}
+
+class DescriptorInPlace final : public InPlaceFile {
+  public:
+    explicit DescriptorInPlace(int fd) : fd_(fd) {}
+    int ReadAll(std::string *contents) override { return ::ReadAll(fd_, contents); }
+    int WriteAt(unsigned long long offset, std::string_view bytes) override {
+        return WriteAllAt(fd_, bytes, static_cast<off_t>(offset));
+    }
+    int Resize(unsigned long long size) override {
+        return ErrorOf(ftruncate(fd_, static_cast<off_t>(size)) == 0);
+    }
+    int Sync() override { return ErrorOf(fsync(fd_) == 0); }
+
+  private:
+    int fd_;
+};
+
+// Writes the target itself: over its old contents when it `exists`, else as a new file of
+// its own name (when nothing longer fits beside it), which a failed write removes again.
+int WriteInPlace(int dirfd, const std::string &base, std::string_view text, bool exists,
+                 mode_t mode) {
+    if (!exists) {
+        Descriptor fd(openat(dirfd, base.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd) {
+            return errno;
+        }
+        int error = WriteAllAt(fd.get(), text, 0);
+        if (error == 0) {
+            error = ErrorOf(fsync(fd.get()) == 0);
+        }
+        if (error != 0) {
+            unlinkat(dirfd, base.c_str(), 0);
+            return error;
+        }
+        return ErrorOf(fsync(dirfd) == 0);
+    }
+    Descriptor fd(openat(dirfd, base.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
         return errno;
     }
-    mode_t mode;
-    if (like != nullptr) {
-        mode = static_cast<mode_t>(like->mode & 0777);
-        // Only root may give a file away; for everyone else the owner stays, and so may the
-        // group, which is all that the system allows.
-        if (fchown(fd, static_cast<uid_t>(like->owner), static_cast<gid_t>(like->group)) != 0) {
-            (void)!fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(like->group));
-        }
-    } else if (private_to_user) {
-        mode = 0600;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) {
+        return errno;
     }
-    if (fchmod(fd, mode) != 0) {
-        int error = errno;
-        close(fd);
-        unlink(name.c_str());
+    if (!S_ISREG(st.st_mode)) {
+        return PL_ERROR_NOT_REGULAR;
+    }
+    // Two saves in place at once would mix their bytes.
+    flock(fd.get(), LOCK_EX);
+    DescriptorInPlace file(fd.get());
+    return RewriteInPlace(file, text);
+}
+
+// What a new file in the target's place must keep of the old one.
+struct Identity {
+    bool keep_owner;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+// Codes of this file only, never returned: the new file could not take the old one's owner or
+// group, or an unnamed file could not be given a name.
+constexpr int kOwnerNotKept = -100;
+constexpr int kNoName = -101;
+
+// Makes the new file beside the target and writes it completely, ready to be moved.
+int WriteNewFile(int dirfd, const std::string &base, std::string_view text,
+                 const Identity &identity, bool unnamed, NewFile *file) {
+    int error = CreateNewFile(dirfd, base, unnamed, file);
+    if (error != 0) {
         return error;
     }
-    int error = StreamForDescriptor(fd, "w", name.c_str(), file);
+    const int fd = file->fd.get();
+    // Only root may give a file away; anyone else keeps a file of another owner (or of a
+    // group they are not in) by writing it in place.
+    if (identity.keep_owner && fchown(fd, identity.owner, identity.group) != 0) {
+        return kOwnerNotKept;
+    }
+    error = ErrorOf(fchmod(fd, identity.mode) == 0);
     if (error == 0) {
-        *created = name;
+        error = WriteAllAt(fd, text, 0);
+    }
+    if (error == 0) {
+        error = ErrorOf(fsync(fd) == 0);
+    }
+    if (error == 0 && file->name.empty()) {
+        error = NameNewFile(dirfd, base, file);
+        if (error != 0 && error != ENOSPC && error != EDQUOT && error != EIO) {
+            error = kNoName;
+        }
     }
     return error;
 }
 
-int PL_OpenFileForRewrite(const char *path, bool private_to_user, FILE **file) {
-    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        // A file of our own, made just now: it is regular, and nothing else is to be checked.
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  private_to_user ? 0600 : 0666);
-        if (fd < 0) {
-            return errno;
-        }
-        return StreamForDescriptor(fd, "w", path, file);
-    }
-    if (fd < 0) {
-        return errno;
-    }
-    struct stat st;
-    int error = ErrorOf(fstat(fd, &st) == 0);
-    if (error == 0 && !S_ISREG(st.st_mode)) {
-        error = PL_ERROR_NOT_REGULAR;
-    }
-    if (error != 0) {
-        close(fd);
-        return error;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return StreamForDescriptor(fd, "w", nullptr, file);
+mode_t UsualMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
-int PL_FinishFile(FILE *file) {
-    if (fflush(file) != 0 || ferror(file)) {
-        return errno != 0 ? errno : EIO;
+} // namespace
+
+int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
+    const bool user_file = kind == PL_SaveKind::user_file;
+    const std::string directory = DirectoryOf(path);
+    const std::string base = BaseName(path);
+    if (base.empty()) {
+        return EISDIR;
     }
-    int fd = fileno(file);
-    off_t end = ftello(file);
-    if (end < 0 || ftruncate(fd, end) != 0 || fsync(fd) != 0) {
+    Descriptor dirfd(
+        open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirfd) {
         return errno;
     }
-    return 0;
+    struct stat old;
+    bool exists = false;
+    if (user_file) {
+        if (fstatat(dirfd.get(), base.c_str(), &old, 0) == 0) {
+            exists = true;
+            if (!S_ISREG(old.st_mode)) {
+                return PL_ERROR_NOT_REGULAR;
+            }
+        } else if (errno != ENOENT) {
+            return errno;
+        }
+    }
+    RemoveStaleTemporaries(dirfd.get(), base, exists ? old.st_uid : geteuid());
+
+    Identity identity{exists, exists ? old.st_uid : 0, exists ? old.st_gid : 0,
+                      exists      ? old.st_mode & 0777
+                      : user_file ? UsualMode()
+                                  : 0600};
+    // Replacing a file with other names would split it from them.
+    if (exists && old.st_nlink > 1) {
+        return WriteInPlace(dirfd.get(), base, text, true, identity.mode);
+    }
+    const long name_max = fpathconf(dirfd.get(), _PC_NAME_MAX);
+    NewFile file;
+    int error = 0;
+    if (name_max > 0 && base.size() + 2 + kRandomLength > static_cast<size_t>(name_max)) {
+        error = ENAMETOOLONG;
+    } else {
+        error = WriteNewFile(dirfd.get(), base, text, identity, true, &file);
+        if (error == kNoName) {
+            file.fd.reset();
+            error = WriteNewFile(dirfd.get(), base, text, identity, false, &file);
+        }
+    }
+    if (error == 0) {
+        if (renameat(dirfd.get(), file.name.c_str(), dirfd.get(), base.c_str()) == 0) {
+            file.name.clear();
+            // The new name lives in the directory: without this a crash could still bring back
+            // the old file, or no file at all.
+            return ErrorOf(fsync(dirfd.get()) == 0);
+        }
+        error = errno;
+    }
+    RemoveNewFile(dirfd.get(), &file);
+    // A full, failing or over-quota disk leaves the file alone. What only a new name beside
+    // the file meets (a directory the user may not write or whose sticky bit refuses the
+    // replacement, a name too long for another beside it, an owner the user cannot give) is
+    // avoided by writing the file itself.
+    const bool avoided_in_place =
+        error == kOwnerNotKept || error == EACCES || error == EPERM || error == ENAMETOOLONG;
+    if (user_file && avoided_in_place && (exists || error == ENAMETOOLONG)) {
+        return WriteInPlace(dirfd.get(), base, text, exists, identity.mode);
+    }
+    return error == kOwnerNotKept || error == kNoName ? EPERM : error;
 }
 
 int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string *created) {

@@ -4,6 +4,8 @@
 #define _CRT_RAND_S
 #include "platform/platform.h"
 
+#include "platform/in_place.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // shellapi.h needs the types of windows.h.
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -197,10 +200,6 @@ int StreamForHandle(FileHandle handle, int flags, const char *mode,
     return 0;
 }
 
-int StreamForWriting(FileHandle handle, const wchar_t *remove_on_failure, FILE **file) {
-    return StreamForHandle(std::move(handle), _O_WRONLY | _O_TEXT, "w", remove_on_failure, file);
-}
-
 } // namespace
 
 int PL_ExecutablePath(std::string *path) {
@@ -351,7 +350,7 @@ int PL_CreateFileExclusive(const char *path, bool, FILE **file) {
     if (!handle) {
         return LastError();
     }
-    return StreamForWriting(std::move(handle), wide_path.c_str(), file);
+    return StreamForHandle(std::move(handle), _O_WRONLY | _O_TEXT, "w", wide_path.c_str(), file);
 }
 
 int PL_OpenRegularFile(const char *path, bool binary, FILE **file) {
@@ -435,54 +434,212 @@ std::string PL_ResolveLinks(const char *path) {
     return result;
 }
 
-int PL_CreateFileBeside(const char *path, const PL_FileStatus *, bool, FILE **file,
-                        std::string *created) {
-    // The user's files already carry the permissions of the directory they are in.
-    std::wstring target = Utf8ToWide(path);
-    size_t separator = target.find_last_of(L"\\/");
-    std::wstring directory =
-        separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);
-    std::wstring base = separator == std::wstring::npos ? target : target.substr(separator + 1);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::wstring name = directory + L"." + base + L"." + RandomSuffix();
-        FileHandle handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!handle) {
-            if (GetLastError() == ERROR_FILE_EXISTS) {
-                continue;
-            }
+namespace {
+
+// Files written as text end their lines with CR LF here.
+std::string TextWithCrLf(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    return bytes;
+}
+
+int WriteAllAt(HANDLE handle, unsigned long long offset, std::string_view bytes) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
+        return LastError();
+    }
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
             return LastError();
         }
-        int error = StreamForWriting(std::move(handle), name.c_str(), file);
+        if (written == 0) {
+            return EIO;
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+class HandleInPlace final : public InPlaceFile {
+  public:
+    explicit HandleInPlace(HANDLE handle) : handle_(handle) {}
+    int ReadAll(std::string *contents) override {
+        contents->clear();
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+            return LastError();
+        }
+        char buffer[8192];
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(handle_, buffer, sizeof buffer, &n, nullptr)) {
+                return LastError();
+            }
+            if (n == 0) {
+                return 0;
+            }
+            contents->append(buffer, n);
+        }
+    }
+    int WriteAt(unsigned long long offset, std::string_view bytes) override {
+        return WriteAllAt(handle_, offset, bytes);
+    }
+    int Resize(unsigned long long size) override {
+        LARGE_INTEGER position;
+        position.QuadPart = static_cast<LONGLONG>(size);
+        return ErrorOf(SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) &&
+                       SetEndOfFile(handle_));
+    }
+    int Sync() override { return ErrorOf(FlushFileBuffers(handle_)); }
+
+  private:
+    HANDLE handle_;
+};
+
+// The new files of a save are named "." and the target's name, a dot and RandomSuffix().
+constexpr size_t kSuffixLength = 16;
+
+bool IsTemporaryNameOf(const std::wstring &name, const std::wstring &base) {
+    if (name.size() != base.size() + 2 + kSuffixLength || name[0] != L'.' ||
+        name.compare(1, base.size(), base) != 0 || name[base.size() + 1] != L'.') {
+        return false;
+    }
+    return name.find_first_not_of(L"0123456789abcdef", base.size() + 2) == std::wstring::npos;
+}
+
+// Removes the new files that killed saves of `base` left in `directory`. A save holds its file
+// open, without letting anyone else delete it, until it is moved or removed: a file that can
+// be opened for deletion alone belongs to nobody any more.
+void RemoveStaleTemporaries(const std::wstring &directory, const std::wstring &base) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((directory + L"." + base + L".*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if (!IsTemporaryNameOf(found.cFileName, base) ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            continue;
+        }
+        FileHandle stale(CreateFileW((directory + found.cFileName).c_str(), DELETE, 0, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+int WriteInPlace(const std::wstring &target, std::string_view bytes, bool exists) {
+    if (!exists) {
+        FileHandle handle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle) {
+            return LastError();
+        }
+        int error = WriteAllAt(handle.get(), 0, bytes);
         if (error == 0) {
-            *created = WideToUtf8(name.c_str());
+            error = ErrorOf(FlushFileBuffers(handle.get()));
+        }
+        if (error != 0) {
+            handle.reset();
+            DeleteFileW(target.c_str());
         }
         return error;
     }
-    return EEXIST;
-}
-
-int PL_OpenFileForRewrite(const char *path, bool, FILE **file) {
-    std::wstring wide = Utf8ToWide(path);
-    FileHandle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle handle(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
         return LastError();
     }
-    bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
         return PL_ERROR_NOT_REGULAR;
     }
-    return StreamForWriting(std::move(handle), created ? wide.c_str() : nullptr, file);
+    HandleInPlace file(handle.get());
+    return RewriteInPlace(file, bytes);
 }
 
-int PL_FinishFile(FILE *file) {
-    errno = 0;
-    if (fflush(file) != 0 || ferror(file)) {
-        return errno != 0 ? errno : EIO;
+} // namespace
+
+int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
+    const bool user_file = kind == PL_SaveKind::user_file;
+    const std::wstring target = Utf8ToWide(path);
+    const size_t separator = target.find_last_of(L"\\/");
+    const std::wstring directory =
+        separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);
+    const std::wstring base =
+        separator == std::wstring::npos ? target : target.substr(separator + 1);
+    if (base.empty()) {
+        return EISDIR;
     }
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return ErrorOf(SetEndOfFile(handle) && FlushFileBuffers(handle));
+    const std::string bytes = TextWithCrLf(text);
+    bool exists = false;
+    unsigned long links = 1;
+    if (user_file) {
+        PL_FileStatus status;
+        int error = PL_GetFileStatus(path, &status);
+        if (error == 0) {
+            if (!status.regular) {
+                return PL_ERROR_NOT_REGULAR;
+            }
+            exists = true;
+            links = status.links;
+        } else if (error != ENOENT) {
+            return error;
+        }
+    }
+    RemoveStaleTemporaries(directory, base);
+    // Replacing a file with other names would split it from them.
+    if (exists && links > 1) {
+        return WriteInPlace(target, bytes, true);
+    }
+
+    // The user's files already carry the permissions of the directory they are in. The new
+    // file stays open until it is moved, and meanwhile only the move may delete it.
+    std::wstring name;
+    FileHandle handle;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+        name = directory + L"." + base + L"." + RandomSuffix();
+        handle.reset(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        error = handle ? 0 : LastError();
+    }
+    if (error == 0) {
+        error = WriteAllAt(handle.get(), 0, bytes);
+        if (error == 0) {
+            error = ErrorOf(FlushFileBuffers(handle.get()));
+        }
+        if (error == 0) {
+            // The move is on the disk when MoveFileExW returns.
+            const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+            BOOL moved = MoveFileExW(name.c_str(), target.c_str(), flags);
+            if (!moved && GetLastError() == ERROR_SHARING_VIOLATION) {
+                // A system that will not move a file open for writing: close it first.
+                handle.reset();
+                moved = MoveFileExW(name.c_str(), target.c_str(), flags);
+            }
+            if (moved) {
+                return 0;
+            }
+            error = LastError();
+        }
+        handle.reset();
+        DeleteFileW(name.c_str());
+    }
+    // A full or failing disk leaves the file alone; a directory the user may not write, or a
+    // name too long for another beside it, is avoided by writing the file itself.
+    if (user_file && (error == EACCES || error == ENAMETOOLONG) &&
+        (exists || error == ENAMETOOLONG)) {
+        return WriteInPlace(target, bytes, exists);
+    }
+    return error;
 }
 
 int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string *created) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
+#include <sys/file.h>
 #include <sys/stat.h>
 #endif
 
@@ -227,6 +231,120 @@ TEST(PlatformFiles, FailedReplaceReportsItsOwnReason) {
     EXPECT_NE(error, ENOSPC);
     EXPECT_EQ(ReadFileBytes(file), "old");
     EXPECT_TRUE(FileExists(sub + PL_DIR_SEPARATOR + "keep"));
+}
+
+// What a directory holds, sorted.
+std::vector<std::string> Listing(const TempDir &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(PathFromUtf8(dir.path()))) {
+        names.push_back(Utf8FromPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PlatformSave, WritesTheWholeTextOverTheFileAndLeavesNothingBeside) {
+    TempDir dir;
+    const std::string path = dir.Write("Zoë 日本.cfg", "old contents, longer than the new\n");
+    for (PL_SaveKind kind : {PL_SaveKind::user_file, PL_SaveKind::private_copy}) {
+        ASSERT_EQ(PL_SaveFile(path.c_str(), "a 1\nb 2\n", kind), 0);
+        EXPECT_EQ(ReadTextFile(path), "a 1\nb 2\n");
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"Zoë 日本.cfg"});
+    }
+    const std::string fresh = dir.File("new.cfg");
+    ASSERT_EQ(PL_SaveFile(fresh.c_str(), "c 3\n", PL_SaveKind::user_file), 0);
+    EXPECT_EQ(ReadTextFile(fresh), "c 3\n");
+    EXPECT_EQ(PL_SaveFile(dir.File("missing/x.cfg").c_str(), "c 3\n", PL_SaveKind::user_file),
+              ENOENT);
+    EXPECT_EQ(PL_SaveFile(dir.path().c_str(), "c 3\n", PL_SaveKind::user_file),
+              PL_ERROR_NOT_REGULAR);
+}
+
+// Other names of the file (hard links) see the new contents: it is written in place, not
+// replaced by a file of its own.
+TEST(PlatformSave, FileWithOtherNamesKeepsThem) {
+    TempDir dir;
+    const std::string path = dir.Write("main.cfg", "old\n");
+    const std::string other = dir.File("other name.cfg");
+    std::error_code error;
+    std::filesystem::create_hard_link(PathFromUtf8(path), PathFromUtf8(other), error);
+    if (error) {
+        GTEST_SKIP() << "this file system has no hard links: " << error.message();
+    }
+    ASSERT_EQ(PL_SaveFile(path.c_str(), "new, and longer than before\n", PL_SaveKind::user_file),
+              0);
+    EXPECT_EQ(ReadTextFile(other), "new, and longer than before\n");
+    ASSERT_EQ(PL_SaveFile(path.c_str(), "short\n", PL_SaveKind::user_file), 0);
+    EXPECT_EQ(ReadTextFile(other), "short\n");
+    PL_FileStatus status{};
+    ASSERT_EQ(PL_GetFileStatus(path.c_str(), &status), 0);
+    EXPECT_EQ(status.links, 2u);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"main.cfg", "other name.cfg"}));
+}
+
+// The hidden names a save gives its new files: a dot, the file's name, a dot and a random part
+// (16 hex digits from the Win32 half, six letters or digits as mkstemp's from the POSIX one).
+#ifdef _WIN32
+const char *const kSaveNames[] = {".main.cfg.0123456789abcdef", ".main.cfg.fedcba9876543210"};
+#else
+const char *const kSaveNames[] = {".main.cfg.aB3xY9", ".main.cfg.Qz7Kp2"};
+#endif
+
+// Holds a file open as a save that is still running holds its new file: locked (POSIX), or
+// open without leave to delete it (Windows).
+class HeldFile {
+  public:
+    explicit HeldFile(const std::string &path) {
+#ifdef _WIN32
+        file_ = _wfopen(PathFromUtf8(path).c_str(), L"rb");
+#else
+        file_ = fopen(path.c_str(), "rb");
+        if (file_ != nullptr && flock(fileno(file_), LOCK_EX) != 0) {
+            fclose(file_);
+            file_ = nullptr;
+        }
+#endif
+    }
+    ~HeldFile() {
+        if (file_ != nullptr) {
+            fclose(file_);
+        }
+    }
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+    bool held() const {
+        return file_ != nullptr;
+    }
+
+  private:
+    FILE *file_ = nullptr;
+};
+
+// A killed save leaves its hidden new file behind; the next save of the same file removes it,
+// but never the file of a save still running, nor anything else.
+TEST(PlatformSave, NextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
+    TempDir dir;
+    const std::string path = dir.Write("main.cfg", "old\n");
+    const std::string stale = dir.Write(kSaveNames[0], "cut");
+    const std::string running = dir.Write(kSaveNames[1], "");
+    HeldFile held(running);
+    ASSERT_TRUE(held.held());
+    const std::vector<std::string> others = {
+        ".main.cfg.bak",
+        std::string(kSaveNames[0]) + "0",
+        std::string(".other.cfg") + (kSaveNames[0] + strlen(".main.cfg")),
+        "main.cfg.tmp",
+    };
+    for (const std::string &name : others) {
+        dir.Write(name, "someone else's\n");
+    }
+    ASSERT_EQ(PL_SaveFile(path.c_str(), "new\n", PL_SaveKind::user_file), 0);
+    EXPECT_EQ(ReadTextFile(path), "new\n");
+    EXPECT_FALSE(FileExists(stale));
+    EXPECT_TRUE(FileExists(running));
+    for (const std::string &name : others) {
+        EXPECT_EQ(ReadFileBytes(dir.File(name)), "someone else's\n") << name;
+    }
 }
 
 TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {

@@ -1,0 +1,447 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Saves of a real family's files under real faults: full small file systems in a private mount
+// namespace, SIGKILL in the middle of saving, and files of other users (which needs root).
+#include "config/config.h"
+#include "foundation/args.h"
+#include "setup/game_select.h"
+#include "setup/multiplayer.h"
+#include "tests/config/config_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#ifdef __linux__
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sched.h>
+#include <signal.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runak's extra file is longer than one 4 KiB page, so rewriting it in place needs a new block.
+constexpr int kRunak = 2;
+constexpr uid_t kNobody = 65534;
+// A child that cannot make what its test needs exits with this status, its reason on stderr.
+constexpr int kCannotRun = 77;
+
+bool InCi() {
+    const char *ci = getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+[[noreturn]] void CannotRun(const std::string &what) {
+    fprintf(stderr, "%s: %s", what.c_str(), strerror(errno));
+    fflush(stderr);
+    _exit(kCannotRun);
+}
+
+// Skips the calling test for a child that could not run (or fails it under CI).
+#define SKIP_OR_FAIL_IF_CANNOT_RUN(result)                                                         \
+    do {                                                                                           \
+        if ((result).exit_status == kCannotRun) {                                                  \
+            if (InCi()) {                                                                          \
+                FAIL() << "cannot run under CI: " << (result).err;                                 \
+            }                                                                                      \
+            GTEST_SKIP() << "cannot run here: " << (result).err;                                   \
+        }                                                                                          \
+    } while (0)
+
+// The setup's own start for Runak: the family's bindings and defaults, then both files read
+// from the paths given with "-config" and "-extraconfig".
+void StartRunak(const std::string &main_path, const std::string &extra_path) {
+    SetTestArgs({"quillaven-setup", "-nogui", "-config", main_path, "-extraconfig", extra_path});
+    ApplyGame(&game_families[kRunak]);
+    BindGameVariables();
+    SetChatMacroDefaults();
+    SetPlayerNameDefault();
+    M_LoadConfigFiles();
+    fflush(stdout);
+}
+
+// Every failure of a save as "path: reason" lines.
+std::string Failures(const ConfigSaveResult &result) {
+    std::string text;
+    for (const ConfigSaveFailure &failure : result.failures) {
+        text += failure.path + ": " + failure.reason + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> Listing(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Joined(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+// In a child: a private mount namespace with a small tmpfs at `dir` as the working directory.
+void MountSmallFileSystem(const std::string &dir) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        CannotRun("unshare(CLONE_NEWNS)");
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        CannotRun("making the mounts private");
+    }
+    if (mount("qv", dir.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=0755") != 0) {
+        CannotRun("mount -t tmpfs");
+    }
+    if (chdir(dir.c_str()) != 0) {
+        CannotRun("chdir");
+    }
+}
+
+enum class Full { blocks, inodes, both };
+
+// Takes every block or every inode (or both) of the file system of the working directory.
+void Fill(Full full) {
+    if (full != Full::inodes) {
+        int fd = open("filler", O_WRONLY | O_CREAT | O_EXCL, 0600);
+        static const char page[4096] = {};
+        while (fd >= 0 && write(fd, page, sizeof page) > 0) {
+        }
+        if (fd < 0 || errno != ENOSPC) {
+            CannotRun("filling the blocks");
+        }
+        close(fd);
+    }
+    // Empty files take an inode each and no block.
+    for (int i = 0; full != Full::blocks; ++i) {
+        int fd = open(("inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+            if (errno != ENOSPC) {
+                CannotRun("filling the inodes");
+            }
+            return;
+        }
+        close(fd);
+    }
+}
+
+// What a file holds compared with its old and its new contents.
+std::string StateOf(const std::string &path, const std::string &old_bytes,
+                    const std::string &new_bytes) {
+    if (!fs::exists(path)) {
+        return "missing";
+    }
+    const std::string bytes = ReadFileBytes(path);
+    return bytes == old_bytes ? "old" : bytes == new_bytes ? "new" : "cut";
+}
+
+struct FullDiskCase {
+    const char *name;
+    Full full;
+    bool unwritable_dir; // saved by an unprivileged user in a directory only root may write
+    bool long_names;     // names too long for any other name beside them
+    bool files_exist;
+    const char *main_state;
+    const char *extra_state;
+    const char *reasons; // which of main and extra failed, as "main extra", "extra", ...
+};
+
+TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
+    const std::string long_part(255 - 8, 'n');
+    const FullDiskCase cases[] = {
+        {"no block left", Full::blocks, false, false, true, "old", "old", "main extra"},
+        {"no inode left", Full::inodes, false, false, true, "old", "old", "main extra"},
+        {"neither block nor inode left", Full::both, false, false, true, "old", "old",
+         "main extra"},
+        // Written in place: the main file fits in the block it has and is saved; the extra
+        // file needs a second block and gets its old bytes back.
+        {"no block left, directory not writable", Full::blocks, true, false, true, "new", "old",
+         "extra"},
+        {"no inode left, directory not writable", Full::inodes, true, false, true, "new", "new",
+         ""},
+        {"no block left, new files with the longest names", Full::blocks, false, true, false,
+         "missing", "missing", "main extra"},
+        {"no inode left, new files with the longest names", Full::inodes, false, true, false,
+         "missing", "missing", "main extra"},
+    };
+    for (const FullDiskCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string main_name = c.long_names ? long_part + ".cfg" : "runak.cfg";
+        const std::string extra_name = c.long_names ? long_part + ".xcf" : "quillaven-runak.cfg";
+        ChildResult result = RunInChild([&] {
+            MountSmallFileSystem(dir.path());
+            const std::string main_path = dir.File(main_name);
+            const std::string extra_path = dir.File(extra_name);
+            const std::string old_main = "snd_channels 4\n";
+            const std::string old_extra = "snd_samplerate 22050\n";
+            if (c.files_exist) {
+                dir.Write(main_name, old_main);
+                dir.Write(extra_name, old_extra);
+            }
+            StartRunak(main_path, extra_path);
+            M_SetConfigValue("snd_samplerate", "48000");
+            // The new contents, as a save with room gives them.
+            if (!M_SaveConfigFilesTo("new-main", "new-extra").ok()) {
+                CannotRun("saving with room");
+            }
+            const std::string new_main = ReadFileBytes("new-main");
+            const std::string new_extra = ReadFileBytes("new-extra");
+            unlink("new-main");
+            unlink("new-extra");
+            if (new_extra.size() <= 4096) {
+                errno = 0;
+                CannotRun("an extra file of one block only");
+            }
+            if (c.unwritable_dir && (chown(main_path.c_str(), kNobody, kNobody) != 0 ||
+                                     chown(extra_path.c_str(), kNobody, kNobody) != 0)) {
+                CannotRun("chown");
+            }
+            Fill(c.full);
+            if (c.unwritable_dir && (setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                     setresuid(kNobody, kNobody, kNobody) != 0)) {
+                CannotRun("dropping to an unprivileged user");
+            }
+            const ConfigSaveResult saved = M_SaveConfigFiles();
+            std::string reasons;
+            for (const ConfigSaveFailure &failure : saved.failures) {
+                const char *which = failure.path == main_path ? "main" : "extra";
+                reasons += (reasons.empty() ? "" : " ") + std::string(which);
+                if (failure.reason != "No space left on device") {
+                    reasons += "(" + failure.reason + ")";
+                }
+            }
+            std::vector<std::string> others;
+            for (const std::string &name : Listing(".")) {
+                if (name != main_name && name != extra_name && name != "filler" &&
+                    name.rfind("inode", 0) != 0) {
+                    others.push_back(name);
+                }
+            }
+            fprintf(stderr, "%s|%s|%s|%s", StateOf(main_path, old_main, new_main).c_str(),
+                    StateOf(extra_path, old_extra, new_extra).c_str(), reasons.c_str(),
+                    Joined(others).c_str());
+        });
+        SKIP_OR_FAIL_IF_CANNOT_RUN(result);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.err,
+                  std::string(c.main_state) + "|" + c.extra_state + "|" + c.reasons + "|");
+    }
+}
+
+// Everything a save may leave beside the two files: the hidden names of its new files.
+std::vector<std::string> LeftBeside(const TempDir &dir) {
+    std::vector<std::string> names = Listing(dir.path());
+    std::erase_if(names, [](const std::string &name) {
+        return name == "runak.cfg" || name == "quillaven-runak.cfg" || name == "ready";
+    });
+    return names;
+}
+
+// Two settings that give files of different lengths, so a cut file is neither.
+void SetState(int state) {
+    M_SetConfigValue("player_name", state == 0 ? "a" : "a much longer player name than a");
+    M_SetConfigValue("snd_channels", state == 0 ? "1" : "16");
+}
+
+struct SavedFiles {
+    std::string main, extra;
+};
+
+TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
+    TempDir dir;
+    const std::string main_path = dir.File("runak.cfg");
+    const std::string extra_path = dir.File("quillaven-runak.cfg");
+    SavedFiles states[2];
+    for (int state = 0; state < 2; ++state) {
+        ChildResult result = RunInChild([&] {
+            StartRunak(main_path, extra_path);
+            SetState(state);
+            fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
+        });
+        ASSERT_EQ(result.exit_status, 0);
+        ASSERT_EQ(result.err, "");
+        states[state] = {ReadFileBytes(main_path), ReadFileBytes(extra_path)};
+    }
+    ASSERT_NE(states[0].main.size(), states[1].main.size());
+    ASSERT_NE(states[0].extra.size(), states[1].extra.size());
+
+    // The child saves for ever, alternating; it says when it is about to start.
+    std::random_device seed_source;
+    const unsigned seed = seed_source();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> offset_us(0, 4000);
+    constexpr int kRuns = 200;
+    int cut = 0;
+    int left_after_kill = 0;
+    std::vector<std::string> left_names;
+    for (int run = 0; run < kRuns; ++run) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        fflush(stdout);
+        fflush(stderr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            // The paths it reports thousands of times would only bury the test's output.
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDOUT_FILENO);
+            StartRunak(main_path, extra_path);
+            (void)!write(ready[1], "r", 1);
+            for (int i = 0;; ++i) {
+                SetState(i % 2);
+                (void)M_SaveConfigFiles();
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        usleep(static_cast<useconds_t>(offset_us(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const std::string main = ReadFileBytes(main_path);
+        const std::string extra = ReadFileBytes(extra_path);
+        const bool main_whole = main == states[0].main || main == states[1].main;
+        const bool extra_whole = extra == states[0].extra || extra == states[1].extra;
+        cut += !main_whole + !extra_whole;
+        const std::vector<std::string> left = LeftBeside(dir);
+        left_after_kill += static_cast<int>(left.size());
+        left_names.insert(left_names.end(), left.begin(), left.end());
+    }
+    // A kill between naming the new file and moving it leaves it; the next save removes it.
+    ChildResult result = RunInChild([&] {
+        StartRunak(main_path, extra_path);
+        fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
+    });
+    EXPECT_EQ(result.err, "");
+    printf("%d runs killed at random offsets (seed %u): %d files cut, %d files left right after a "
+           "kill, %zu after the next save\n",
+           kRuns, seed, cut, left_after_kill, LeftBeside(dir).size());
+    EXPECT_EQ(cut, 0) << "seed " << seed;
+    EXPECT_EQ(LeftBeside(dir), std::vector<std::string>{}) << "seed " << seed;
+    for (const std::string &name : left_names) {
+        EXPECT_TRUE(name.rfind(".runak.cfg.", 0) == 0 ||
+                    name.rfind(".quillaven-runak.cfg.", 0) == 0)
+            << name;
+    }
+}
+
+// Runs `body` in a child as user 65534 (files and directories are handed over first by the
+// test itself); needs root to begin with.
+ChildResult RunAsNobody(const std::function<void()> &body) {
+    return RunInChild([&] {
+        if (setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+            CannotRun("dropping to an unprivileged user");
+        }
+        body();
+    });
+}
+
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    ino_t inode;
+};
+
+Ownership OwnershipOf(const std::string &path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino};
+}
+
+struct IdentityCase {
+    const char *name;
+    bool as_nobody;   // the save runs as 65534, else as root
+    uid_t file_owner; // of both files, group the same
+    mode_t file_mode;
+    uid_t directory_owner;
+    mode_t directory_mode;
+};
+
+// The files keep their owner, group, permissions and inode: a file of another user that the
+// saver may write, a file root saves for another user, a file in a sticky directory.
+TEST(SaveKeepsTheFile, OwnerGroupPermissionsAndInode) {
+    if (geteuid() != 0) {
+        if (InCi()) {
+            FAIL() << "these cases need root, which CI has";
+        }
+        GTEST_SKIP() << "these cases need root: files of other users";
+    }
+    const IdentityCase cases[] = {
+        {"another user's writable file", true, 0, 0666, kNobody, 0755},
+        {"root saving another user's file", false, kNobody, 0640, 0, 0755},
+        {"another user's writable file in a sticky directory", true, 0, 0666, 0, 01777},
+    };
+    for (const IdentityCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string sub = dir.File("configs");
+        ASSERT_TRUE(fs::create_directory(sub));
+        const std::string main_path = sub + "/runak.cfg";
+        const std::string extra_path = sub + "/quillaven-runak.cfg";
+        for (const std::string &path : {main_path, extra_path}) {
+            dir.Write("configs/" + fs::path(path).filename().string(), "snd_channels 4\n");
+            ASSERT_EQ(chown(path.c_str(), c.file_owner, c.file_owner), 0);
+            ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+        }
+        ASSERT_EQ(chown(sub.c_str(), c.directory_owner, c.directory_owner), 0);
+        ASSERT_EQ(chmod(sub.c_str(), c.directory_mode), 0);
+        // The temporary directory itself must let 65534 through.
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const Ownership before[] = {OwnershipOf(main_path), OwnershipOf(extra_path)};
+        const auto save = [&] {
+            StartRunak(main_path, extra_path);
+            M_SetConfigValue("snd_channels", "16");
+            fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
+        };
+        ChildResult result = c.as_nobody ? RunAsNobody(save) : RunInChild(save);
+        SKIP_OR_FAIL_IF_CANNOT_RUN(result);
+        ASSERT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.err, "");
+        int index = 0;
+        for (const std::string &path : {main_path, extra_path}) {
+            const Ownership after = OwnershipOf(path);
+            EXPECT_EQ(after.owner, before[index].owner) << path;
+            EXPECT_EQ(after.group, before[index].group) << path;
+            EXPECT_EQ(after.mode, before[index].mode) << path;
+            if (c.as_nobody) {
+                // Only root could have given a new file the old owner: it was written in place.
+                EXPECT_EQ(after.inode, before[index].inode) << path;
+            }
+            ++index;
+        }
+        EXPECT_NE(ReadFileBytes(main_path).find("snd_channels                  16\n"),
+                  std::string::npos);
+        EXPECT_EQ(Listing(sub), (std::vector<std::string>{"quillaven-runak.cfg", "runak.cfg"}));
+    }
+}
+
+} // namespace
+
+#endif
