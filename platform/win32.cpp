@@ -65,6 +65,7 @@ constexpr intptr_t kInvalidHandle = -1;
 using FileHandle = Owned<HANDLE, CloseHandle, kInvalidHandle>;
 using ObjectHandle = Owned<HANDLE, CloseHandle, 0>;
 using RegistryKey = Owned<HKEY, RegCloseKey, 0>;
+using SearchHandle = Owned<HANDLE, FindClose, kInvalidHandle>;
 
 // The one conversion between the program's UTF-8 and the system's UTF-16 (and, for OEM text,
 // from that code page): every call below that takes or gives text goes through these.
@@ -521,8 +522,8 @@ bool IsTemporaryNameOf(const std::wstring &name, const std::wstring &base) {
 // be opened for deletion alone belongs to nobody any more.
 void RemoveStaleTemporaries(const std::wstring &directory, const std::wstring &base) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((directory + L"." + base + L".*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    SearchHandle search(FindFirstFileW((directory + L"." + base + L".*").c_str(), &found));
+    if (!search) {
         return;
     }
     do {
@@ -532,8 +533,7 @@ void RemoveStaleTemporaries(const std::wstring &directory, const std::wstring &b
         }
         FileHandle stale(CreateFileW((directory + found.cFileName).c_str(), DELETE, 0, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
 }
 
 int WriteInPlace(const std::wstring &target, std::string_view bytes, bool exists) {

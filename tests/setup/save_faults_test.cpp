@@ -52,6 +52,13 @@ bool InCi() {
     _exit(kCannotRun);
 }
 
+// A child whose test went wrong before its check ends with another status, which fails it.
+[[noreturn]] void Broken(const std::string &what) {
+    fprintf(stderr, "%s", what.c_str());
+    fflush(stderr);
+    _exit(3);
+}
+
 // Skips the calling test for a child that could not run (or fails it under CI).
 #define SKIP_OR_FAIL_IF_CANNOT_RUN(result)                                                         \
     do {                                                                                           \
@@ -127,7 +134,7 @@ void Fill(Full full) {
         while (fd >= 0 && write(fd, page, sizeof page) > 0) {
         }
         if (fd < 0 || errno != ENOSPC) {
-            CannotRun("filling the blocks");
+            Broken(std::string("filling the blocks: ") + strerror(errno));
         }
         close(fd);
     }
@@ -136,7 +143,7 @@ void Fill(Full full) {
         int fd = open(("inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             if (errno != ENOSPC) {
-                CannotRun("filling the inodes");
+                Broken(std::string("filling the inodes: ") + strerror(errno));
             }
             return;
         }
@@ -201,16 +208,16 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
             StartRunak(main_path, extra_path);
             M_SetConfigValue("snd_samplerate", "48000");
             // The new contents, as a save with room gives them.
-            if (!M_SaveConfigFilesTo("new-main", "new-extra").ok()) {
-                CannotRun("saving with room");
+            const ConfigSaveResult with_room = M_SaveConfigFilesTo("new-main", "new-extra");
+            if (!with_room.ok()) {
+                Broken("saving with room: " + Failures(with_room));
             }
             const std::string new_main = ReadFileBytes("new-main");
             const std::string new_extra = ReadFileBytes("new-extra");
             unlink("new-main");
             unlink("new-extra");
             if (new_extra.size() <= 4096) {
-                errno = 0;
-                CannotRun("an extra file of one block only");
+                Broken("the extra file fits in one block");
             }
             if (c.unwritable_dir && (chown(main_path.c_str(), kNobody, kNobody) != 0 ||
                                      chown(extra_path.c_str(), kNobody, kNobody) != 0)) {
