@@ -357,6 +357,52 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
     }
 }
 
+// Two setups saving the same files at once: neither takes the other's new file for one a
+// killed save left, so every save succeeds, and the files are always one of them whole.
+TEST(SaveUnderSigkill, TwoInstancesSavingAtOnceNeverRemoveEachOthersFiles) {
+    TempDir dir;
+    const std::string main_path = dir.File("runak.cfg");
+    const std::string extra_path = dir.File("quillaven-runak.cfg");
+    constexpr int kSaves = 300;
+    std::vector<pid_t> children;
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    fflush(stdout);
+    fflush(stderr);
+    for (int instance = 0; instance < 2; ++instance) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDOUT_FILENO);
+            StartRunak(main_path, extra_path);
+            std::string failures;
+            for (int i = 0; i < kSaves; ++i) {
+                SetState(i % 2);
+                failures += Failures(M_SaveConfigFiles());
+            }
+            failures += "|";
+            (void)!write(results[1], failures.data(), failures.size());
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(results[1]);
+    std::string reported;
+    char buffer[4096];
+    for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;) {
+        reported.append(buffer, static_cast<size_t>(n));
+    }
+    close(results[0]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(reported, "||");
+    EXPECT_EQ(LeftBeside(dir), std::vector<std::string>{});
+}
+
 // Runs `body` in a child as user 65534 (files and directories are handed over first by the
 // test itself); needs root to begin with.
 ChildResult RunAsNobody(const std::function<void()> &body) {
