@@ -1,4 +1,5 @@
-// The setup's window icon: a quill drawn over a stylised "Q".
+// The setup's window icon: a quill drawn over a stylised "Q". The pixels are drawn at build time
+// by tools/icongen, which makes the installed icon files from the same picture.
 #pragma once
 
 #include <cstdint>
