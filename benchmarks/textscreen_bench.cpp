@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame costs of the text screen under the headless dummy video driver with software rendering,
 // for each font: a frame in which every cell changed, a frame in which one cell changed, and a
 // pass in which nothing changed; beside them the floor (uploading and presenting a ready picture

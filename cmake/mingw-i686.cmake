@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-compiles for 32-bit x86 Windows with Debian's mingw-w64 compilers. The posix thread
 # model is required: GoogleTest needs std::thread and std::mutex, which the win32 model lacks.
 set(CMAKE_SYSTEM_NAME Windows)

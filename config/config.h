@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration store: named entries of the main and the extra configuration file, each tied
 // to a program variable once bound, read from and written to the files in their exact syntax.
 #pragma once

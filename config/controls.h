@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The games' control bindings: the program variables that hold them, the groups that bind them
 // to configuration entries, and the translation between key codes and the scan codes written in
 // the configuration files.

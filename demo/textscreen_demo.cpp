@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opens the text screen with windows of labels, buttons, check boxes, radio buttons, input
 // boxes, a spin control, a dropdown list, a scroll pane and a file selector, and runs the main
 // loop until every window has been closed (Escape closes the active one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's one argument list and the queries every part reads its parameters with.
 #pragma once
 

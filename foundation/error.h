@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Reports a fatal error on standard error and, unless "-nogui" is given, in a message box,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seam through which a fatal error or a missing response file ends the process. Fuzz
 // targets and tests install a handler that unwinds instead, so that such an end is an ordinary
 // outcome of one input rather than the end of the whole run.

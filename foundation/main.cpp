@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process entry. On Windows SDL2's main-function glue calls this with UTF-8 words taken from the
 // wide command line; elsewhere it is the process entry itself.
 #include "foundation/args.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String, path and file helpers shared by the whole program. Returned strings are allocated with
 // malloc and belong to the caller; running out of memory is a fatal error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A thin layer over the system allocator: every block carries a header and sits in the list of
 // its tag, so that purgeable blocks can be released when memory runs out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The zone's seam for tests: the function it asks for memory, so that allocation failure (and the
 // purging of cache blocks it triggers) can be provoked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The known IWADs with their missions and modes, the search for installed IWADs, and the levels
 // each game edition has. Nothing here opens or reads an IWAD: a file counts as present when it
 // can be opened for reading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Datagram buffers: a growable byte array with a fill length and a read position. Writers append
 // big-endian integers; readers never go past `len` and report failure instead.
 #pragma once

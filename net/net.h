@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Transport modules, the endpoints they own, and the list of modules a search uses together.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The server search: a list of query entries (the local-network broadcast, the master server,
 // single servers) advanced one poll step at a time. A step sends at most one datagram, handles at
 // most one received datagram, retries unanswered entries and reports each answering server once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UDP transport on SDL2_net: one socket on a free local port for the whole run, broadcasts
 // to the module's port (2342 unless "-port" says otherwise), and interned endpoints, exactly one
 // object per host and port, compared by identity and never freed.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Copies IN to OUT with every line ended by CR LF.
 # Usage: cmake -DIN=file -DOUT=file -P crlf.cmake
 file(READ ${IN} text)

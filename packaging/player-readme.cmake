@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the player part of the README (between the "<!-- players -->" and "<!-- /players -->"
 # lines) to OUT, without the pictures, which are not shipped; with CRLF=ON every line ends in
 # CR LF, as Windows text files do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // POSIX half of the platform layer: no registry, UTF-8 as the OEM code page, processes through
 // posix_spawn, the browser through xdg-open.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Win32 half of the platform layer: files, environment, registry, processes, OEM code page,
 // shell and GDI, all through the wide (UTF-16) calls.
 // rand_s, the system's random source, is declared only on request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "setup/compatibility.h"
 
 #include "config/config.h"

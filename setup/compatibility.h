@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compatibility dialog: the vanilla savegame and demo limits, the same for every family.
 #pragma once
 

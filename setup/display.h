@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display dialog: full screen or windowed, the window size, aspect-ratio correction and a
 // few start-up and screenshot switches, with the binding step of the display entries and the
 // rule by which "video_driver" picks SDL's video driver.

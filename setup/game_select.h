@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which game family is being configured, what depends on that choice, and the binding of exactly
 // the configuration entries that the family uses, with the family's own defaults.
 #pragma once

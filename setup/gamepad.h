@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gamepad dialog: the controller choice by a button press on the pad, the table of known
 // controllers that sets a pad up at once, the axis and button controls, and the gamepad entries
 // of the configuration files. The "joyb_" button bindings live in config/controls.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup's window icon: a quill drawn over a stylised "Q". The pixels are drawn at build time
 // by tools/icongen, which makes the installed icon files from the same picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Join multiplayer game": the IWAD (and Runak's class), a server address typed or chosen from a
 // server list that a search on the local network or through the master server fills, and
 // "Connect", which runs the game as a client of that server and ends the setup.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard dialog: the movement and action keys, the family's extra controls and the other
 // keys (menu, shortcuts, map, chat), plus the two keyboard settings that are not key bindings.
 // The key bindings themselves live in config/controls.h.

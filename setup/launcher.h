@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the selected family's game: a response file of arguments in the temporary directory,
 // the game started with "@" and that file's path, and the test run of the control dialogs on
 // temporary copies of the configuration files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse dialog: whether the game uses the mouse, how motion is scaled, and which buttons do
 // what. The button bindings themselves live in config/controls.h.
 #pragma once

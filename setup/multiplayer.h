@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's name and the ten chat macros: their start-up defaults and the "Multiplayer
 // Configuration" dialog that edits them.
 #pragma once

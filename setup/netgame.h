@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the start-game and join-game dialogs share: the "Game" selector over the installed IWADs,
 // the character class, the extra command-line parameters and WAD files with their windows, the
 // two writers that put them into a response file, and the launch that ends the setup. The state

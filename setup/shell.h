@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup's own control flow: choosing the family, opening the screen, the main menu with its
 // hidden key sequence, the quit prompt and the launch from the main menu.
 #pragma once

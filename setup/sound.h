@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound settings: devices for effects and music and the options that belong to them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game options dialog in its two forms: "Start multiplayer game" runs the game as a network
 // server, "Level Warp" runs it directly at a chosen level. Both offer the IWAD, skill, level and
 // monster options; the server form adds game type, time limit, UDP port and master-server

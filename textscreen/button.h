@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A button shows its label and emits "pressed" on Enter or a left click. This header also holds
 // the rules the clickable controls (button, check box, radio button, window action) share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A check box toggles the caller's int between 0 and 1 on Space, Enter or a left click and emits
 // "changed"; it reads the variable at every draw.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A wrapper that shows its child only while an int variable holds a given value; the variable is
 // read afresh in every operation, so the child appears and disappears with no signal.
 #pragma once

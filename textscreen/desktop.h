@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop: the patterned background with its title and status bars, the stack of open
 // windows (the last one is active and alone has focus), and the main loop that draws, waits and
 // dispatches input until no window is left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing into the cell buffer: a DOS-style console (cursor, colours, output that wraps and
 // scrolls), a stack of clip areas, code page and UTF-8 strings, and the boxes of the interface:
 // window frames with title and shadow, separators and scroll bars. Nothing here touches pixels.

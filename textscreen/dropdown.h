@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A dropdown list shows the label at the caller's index. Enter or a left click opens a popup with
 // one button per label, placed so that the current label sits on the list's own row; pressing a
 // button stores its index and emits "changed" (also when the index was already chosen). Escape or

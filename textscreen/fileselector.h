@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The control for a path: a string input box of up to 1024 characters, drawn behind a "≡ "
 // marker at the width the caller chooses, so that a long path shows its end. The prompt and the
 // extension list stay with the selector for the caller; none of its operations reads them.

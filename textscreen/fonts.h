@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three code page 437 bitmap fonts: 256 glyphs in code order, pixels row by row, left to
 // right, least significant bit first, the bit position running on across rows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The only place that reads SDL's keyboard, text and mouse events.
 #include "textscreen/input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input: SDL's keyboard, text and mouse events become one integer key code each (see keys.h),
 // a pointer move into another cell becomes a redraw report (0). Also the input modes, the
 // modifier query, the raw event hook, the blink-aware wait and printable key names.

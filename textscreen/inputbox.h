@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A one-line text field bound to a variable of the caller, in two kinds: the string kind edits a
 // heap string, the integer kind an int shown and typed in decimal. At rest the box shows the
 // variable; Enter (or a left click) starts an edit in text input mode, Enter or moving the focus

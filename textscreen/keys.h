@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key codes: the one integer that every input reaches the program as. Printable ASCII is itself,
 // special keys are numbered after the PC keyboard's scan code plus 128, then come mouse buttons
 // and typed characters beyond ASCII; 0 means no key. The configuration store writes them as scan

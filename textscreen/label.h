@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A label: one or more lines of text that take no input.
 #pragma once
 

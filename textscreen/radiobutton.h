@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A radio button sets the caller's int to its own value on Space, Enter or a left click, so the
 // buttons sharing one variable form a group; it emits "selected" when the variable changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 80 x 25 colour text screen: the cell buffer every drawing operation writes, the font and
 // palette that turn it into pixels in one SDL window, the code page 437 character set, and the
 // UTF-8 operations the rest of the toolkit counts characters with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scroll pane: a fixed-size viewport onto one child that may be larger. Scroll bars appear
 // along the directions the child overflows; the view moves with the arrow and page keys, the
 // mouse wheel and clicks on the bars, and follows the selection of a table child.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A horizontal rule across the whole window, optionally with a title in it.
 #pragma once
 

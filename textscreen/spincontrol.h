@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A spin control: a number of the caller between a minimum and a maximum, shown right-aligned
 // between two arrows. The arrow keys and clicks on the arrows step it, Enter starts typing a new
 // value (in the normal input mode), and every focus change commits and clamps it. It emits no

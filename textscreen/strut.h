@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An invisible spacer of fixed size.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The grid container: a fixed number of columns filled row by row, with spans, alignment, one
 // selected cell moved by Tab and the arrow keys, and focus passed down to the selected child.
 #pragma once

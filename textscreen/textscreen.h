@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Everything a program built on the text-screen toolkit needs: the screen, input, drawing, the
 // widget framework, tables, windows, the desktop and every control.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The common header of every widget, the table of operations of a widget kind, the generic calls
 // that drive any widget, and signals connected and emitted by name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windows: framed, optionally titled single-column tables that float on the desktop, with up to
 // three actions below their content (shown as KEY=Label), optional key and mouse listeners that
 // see input first, a help page for F1, and the ready-made message box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the binding controls (key, mouse button, gamepad axis and button) share: their class
 // table, which keys ask for a new binding or clear the old one, and how the bound value is drawn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gamepad axis control: shows which analogue axis, button pair or hat drives one movement
 // axis of the game, and runs the calibration that sets it from the controller at joystick_index.
 #pragma once

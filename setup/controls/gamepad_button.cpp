@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "setup/controls/gamepad_button.h"
 
 #include <SDL.h>

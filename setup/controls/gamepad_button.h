@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gamepad button control: shows the controller button behind one game action (a "joyb_"
 // entry) and, when activated, binds the next button pressed on the controller at joystick_index.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key input: a control that shows the name of a bound key and, when activated, waits in a
 // prompt for the next physical key. Also the rows and headings the keyboard windows are made of,
 // and the rule that a newly bound key is taken away from the other keys of its group.

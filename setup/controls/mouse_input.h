@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse button input: a control that shows a bound mouse button and, when activated, waits
 // in a prompt for the next click or wheel turn anywhere. Also its table rows and the rule that a
 // newly bound button is taken away from the other mouse bindings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the configuration tests: a command line for the store to read, the names
 // that are bound, and a fixture that starts every test from a store with nothing bound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An argument list owned by a test and installed as the program's list while it lives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry on Windows: SDL2's main-function glue turns the wide command line into the
 // UTF-8 argument list. The real quillaven-setup.exe runs from a directory of its own with a
 // blank and letters outside the ANSI code page in its name, which also shows that it needs no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading a main and an extra configuration file with one family's entries bound, then saving,
 // loading what was saved and saving again: the second save must give the same bytes as the
 // first. The first byte picks the family; the rest is the main file, "\n==\n", the extra file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // For the fuzz targets that draw: the text screen opened once, headless, before the first input.
 #pragma once
 

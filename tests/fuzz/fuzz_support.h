@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every fuzz target shares: a fatal error or a process end becomes an exception that the
 // target catches (an ordinary outcome of one input), a private scratch directory, the headless
 // SDL set-up, and a check that reports a failed property as a finding.

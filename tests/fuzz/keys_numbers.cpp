@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key names, scan codes and the reading of numbers from configuration values. Properties: a
 // key's name always fits the buffer it is given; a key that has a scan code comes back from it;
 // an integer read from any text is written so that it reads back as the same number, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The readers of the two replies a search receives, over one datagram of any bytes: a query
 // reply and a master list. Every text they return lies inside the datagram and ends within it,
 // and writing back what was read gives exactly the bytes they consumed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz target over files instead of under libFuzzer: every file named on the command
 // line, and every file in each directory named there, once, in name order. The test build uses
 // it to check each target's corpus, the inputs that once found faults among them, on every run.

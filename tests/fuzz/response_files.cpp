@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Response-file expansion with files that name each other: the input is cut into files at
 // every "\n--\n"; the command line names the first file and whatever else the last part says.
 // Inside the files "@1", "@2", ... name the others.

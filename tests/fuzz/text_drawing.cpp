@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The UTF-8 helpers and every drawing primitive, fed fuzzed text, positions, sizes, colours and
 // clip areas. Properties: decoding an encoded character gives it back; lengths and skips agree
 // with decoding; drawing never writes outside the cell buffer (the sanitizers watch it).

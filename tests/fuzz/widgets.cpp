@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A window of every kind of control, fed fuzzed texts, sizes and a stream of keys, typed
 // characters and mouse clicks, drawn after every step; windows opened by the controls (dropdown
 // lists, message boxes) take the keys like any other. Whatever the input, the desktop is left

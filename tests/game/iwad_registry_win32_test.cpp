@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The IWAD search against the real Windows registry: the keys are made with the system's reg.exe
 // in this installation's HKEY_LOCAL_MACHINE and removed again afterwards. Other searches would
 // see them meanwhile, so CTest runs these tests on their own.

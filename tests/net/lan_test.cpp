@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Local-network searches, run in a child process inside a network namespace of its own, where
 // the broadcast reaches only the loopback device and the test's own responders.
 #include "net/query.h"

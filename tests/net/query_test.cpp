@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/query.h"
 #include "net/sdl_udp.h"
 #include "tests/net/net_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/buffer.h"
 #include "net/net.h"
 #include "net/sdl_udp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Win32 half of the platform layer against a real Windows (or Wine): the registry through
 // reg.exe, processes through CreateProcessW, code pages and GDI.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The launcher of a setup installed under a name outside the ANSI code page, for a user whose
 // TEMP lies under such a name too (C:\Users\José\AppData\Local\Temp). This test program, which
 // holds the real launcher, is copied there with the fake games beside it and runs its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the setup tests: scoped environment variables and argument lists, an IWAD
 // tree of the test's own, and reading the dialogs back from the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-ups of the setup for the dialog tests: the program state back to its start, and a
 // fixture that starts a family in this process and opens its dialogs from the main menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs code in a child process so that tests can watch a function that ends the process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windows has no fork: the test binary starts itself again for the current test only, and the
 // child runs `body` at the same call. Results travel through files in a fresh directory.
 #include "tests/support/child_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // setenv and unsetenv where the C runtime lacks them (Windows); elsewhere <cstdlib> has them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/environment.h"
 
 #include "tests/support/utf8_win32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small UDP responders for the network tests: fake game servers and a fake master server that
 // speak the query protocol on loopback, each on a port the kernel picks, answering from a thread
 // of their own so that the code under test can poll in its own time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linux only: a child process inside a network namespace of its own, where a broadcast reaches
 // only the loopback device and the test's own responders, never the machine's network.
 #pragma once

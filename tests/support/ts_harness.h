@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test harness for the text-screen toolkit: a headless screen per test, injected SDL input, and
 // read-back of the cell buffer and of rendered pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 to and from the wide strings of the Windows API: the tests name files and variables in
 // UTF-8, whatever the ANSI code page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by RunInChild and TempDir on Windows, where a child process runs the current test again
 // up to the RunInChild call it stands for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the control tests: counting signals, string variables as the configuration
 // store keeps them, ownership of a control outside any window, drawing a control by itself, and a
 // fixture that closes the windows a test left open.

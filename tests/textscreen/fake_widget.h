@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A widget kind for framework tests: a fixed natural size, a chosen selectability, a key it
 // consumes, and counters for everything the framework does to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The icon files drawn at build time: valid PNGs and an .ico, and one picture in all of them and
 // in the window icon.
 #include "setup/icon.h"

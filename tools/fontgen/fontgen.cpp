@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // qv-fontgen: builds the three code page 437 cell fonts of the text screen (4 x 8, 8 x 16 and
 // 16 x 32 pixels) from packaged PCF bitmap fonts and writes them as C++ arrays in the glyph
 // format of textscreen/fonts.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // qv-icongen: draws the setup's icon (a quill forming the tail of a "Q" on a rounded blue tile)
 // once, as a 256 x 256 master picture, and writes every form of it that is built or installed:
 // - setup_icon_pixels.cpp: the 128 x 128 window icon as the array behind SetupIconPixels();

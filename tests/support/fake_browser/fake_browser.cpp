@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stands in for the web browser on Windows: appends the address it is asked to open, and a line
 // end, to the file named by QV_FAKE_BROWSER_LOG. Without that variable it opens nothing.
 #include <cstdio>

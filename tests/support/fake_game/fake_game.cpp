@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stands in for a family's game executable in the launcher tests: records its arguments, the
 // response file it was given and the configuration files that file names, then exits with the
 // status the test asked for.

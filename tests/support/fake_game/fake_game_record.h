@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the fake game program saw when the setup started it, and how the tests read it back.
 // The fake game writes its record to the file named by QV_FAKE_GAME_RECORD and ends with the
 // status given in QV_FAKE_GAME_EXIT (0 when unset).
