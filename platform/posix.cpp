@@ -85,6 +85,13 @@ int StreamForDescriptor(int fd, const char *mode, const char *remove_on_failure,
     return 0;
 }
 
+// A new or changed name lives in its directory: without this a crash could still bring back the
+// old file, or no file at all. A file system that cannot sync a directory says EINVAL; there
+// is nothing more to be done.
+int SyncDirectory(int fd) {
+    return fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
 std::string DirectoryOf(const char *path) {
     const char *slash = strrchr(path, '/');
     return slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : "";
@@ -161,14 +168,12 @@ int PL_ReplaceFile(const char *from, const char *to) {
     if (std::rename(from, to) != 0) {
         return errno;
     }
-    // The new name lives in the directory: without this a crash could still bring back the old
-    // file, or no file at all.
     std::string directory = DirectoryOf(to);
     int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
-    int error = ErrorOf(fsync(fd) == 0);
+    int error = SyncDirectory(fd);
     close(fd);
     return error;
 }
@@ -494,7 +499,7 @@ int WriteInPlace(int dirfd, const std::string &base, std::string_view text, bool
             unlinkat(dirfd, base.c_str(), 0);
             return error;
         }
-        return ErrorOf(fsync(dirfd) == 0);
+        return SyncDirectory(dirfd);
     }
     Descriptor fd(openat(dirfd, base.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
@@ -589,10 +594,12 @@ int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
     }
     RemoveStaleTemporaries(dirfd.get(), base, exists ? old.st_uid : geteuid());
 
-    Identity identity{exists, exists ? old.st_uid : 0, exists ? old.st_gid : 0,
-                      exists      ? old.st_mode & 0777
-                      : user_file ? UsualMode()
-                                  : 0600};
+    Identity identity{exists, 0, 0, 0600};
+    if (exists) {
+        identity = {true, old.st_uid, old.st_gid, static_cast<mode_t>(old.st_mode & 0777)};
+    } else if (user_file) {
+        identity.mode = UsualMode();
+    }
     // Replacing a file with other names would split it from them.
     if (exists && old.st_nlink > 1) {
         return WriteInPlace(dirfd.get(), base, text, true, identity.mode);
@@ -612,9 +619,7 @@ int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
     if (error == 0) {
         if (renameat(dirfd.get(), file.name.c_str(), dirfd.get(), base.c_str()) == 0) {
             file.name.clear();
-            // The new name lives in the directory: without this a crash could still bring back
-            // the old file, or no file at all.
-            return ErrorOf(fsync(dirfd.get()) == 0);
+            return SyncDirectory(dirfd.get());
         }
         error = errno;
     }
