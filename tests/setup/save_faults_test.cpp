@@ -185,6 +185,8 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
          "extra"},
         {"no inode left, directory not writable", Full::inodes, true, false, true, "new", "new",
          ""},
+        {"no block left, files with the longest names", Full::blocks, false, true, true, "new",
+         "old", "extra"},
         {"no block left, new files with the longest names", Full::blocks, false, true, false,
          "missing", "missing", "main extra"},
         {"no inode left, new files with the longest names", Full::inodes, false, true, false,
