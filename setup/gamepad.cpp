@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "config/config.h"
 #include "config/controls.h"
@@ -13,6 +15,8 @@
 #include "setup/controls/gamepad_axis.h"
 #include "setup/controls/gamepad_button.h"
 #include "setup/game_select.h"
+#include "setup/gamepad_mapping.h"
+#include "setup/joystick_session.h"
 #include "setup/launcher.h"
 #include "textscreen/textscreen.h"
 
@@ -66,9 +70,6 @@ void BindGamepadVariables() {
 namespace {
 
 constexpr const char *help_url = QV_HELP_BASE_URL "setup-gamepad";
-
-// joyb_speed of 20 or more is the keyboard dialog's "Always run" and stands for no button.
-constexpr int kAlwaysRunSpeed = 20;
 
 // Axis codes: see gamepad_axis.h. Button pairs are written with the second direction's button
 // in the second byte.
@@ -292,29 +293,22 @@ struct GamepadDialog {
     GamepadAxisInput *y_axis = nullptr; // forward/backward
     GamepadAxisInput *x_axis = nullptr; // turn
     GamepadAxisInput *strafe_axis = nullptr;
+    // Below the buttons after a detection: how the pad was set up.
+    TS_Label *setup_label = nullptr;
+    int setup_shown = 0;
     TS_Window *detection_window = nullptr;
-    // Every device, opened for the detection; a slot stays null when its device would not open.
-    SDL_Joystick **joysticks = nullptr;
-    int joystick_count = 0;
-    // Set while this dialog holds an initialisation of SDL's joystick subsystem.
-    bool joystick_initialized = false;
     // The button pressed to choose the controller; it also confirms the calibration steps.
     int calibrate_button = -1;
 };
 
 GamepadDialog dialog;
 
-void InitJoystickSubsystem() {
-    if (!dialog.joystick_initialized && SDL_Init(SDL_INIT_JOYSTICK) >= 0) {
-        dialog.joystick_initialized = true;
-    }
-}
+// While the detection window is open: every device, slot N for device N (null when it would not
+// open).
+std::optional<JoystickSession> &detection_session = NewJoystickSessionSlot();
 
-void QuitJoystickSubsystem() {
-    if (dialog.joystick_initialized) {
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        dialog.joystick_initialized = false;
-    }
+bool HasJump() {
+    return selected_mission == MISSION_RUNAK || selected_mission == MISSION_TOLVAR;
 }
 
 bool DeviceHasGuid(int index, const SDL_JoystickGUID &guid) {
@@ -369,36 +363,55 @@ void CalibrateTurnAxis() {
     }
 }
 
+// Shown below the buttons once a detection has set the pad up.
+void ShowHowSetUp(const char *text) {
+    if (dialog.setup_label != nullptr) {
+        TS_SetLabel(dialog.setup_label, text);
+        dialog.setup_shown = 1;
+    }
+}
+
+// The settings of SDL's game-controller mapping for device `index`.
+std::vector<ControllerSetting> SettingsFromMapping(int index) {
+    char *text = SDL_GameControllerMappingForDeviceIndex(index);
+    const ControllerMapping mapping = ParseControllerMapping(text != nullptr ? text : "");
+    SDL_free(text);
+    return MappedControllerSettings(mapping, HasJump());
+}
+
 int DetectControllerEvent(SDL_Event *event, void *) {
     if (event->type != SDL_JOYBUTTONDOWN) {
         return 0;
     }
-    int index = -1;
-    for (int i = 0; i < dialog.joystick_count; ++i) {
-        if (dialog.joysticks[i] != nullptr &&
-            SDL_JoystickInstanceID(dialog.joysticks[i]) == event->jbutton.which) {
-            index = i;
-            break;
-        }
-    }
+    const int index = detection_session->SlotOf(event->jbutton.which);
     if (index < 0) {
         return 0;
     }
 
     char *guid = static_cast<char *>(calloc(33, 1));
-    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(dialog.joysticks[index]), guid, 33);
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(detection_session->device(index)), guid, 33);
     free(joystick_guid);
     joystick_guid = guid;
     joystick_index = index;
     use_joystick = 1;
     dialog.calibrate_button = event->jbutton.button;
 
+    // The table first, as it always was; then what SDL knows of the pad; only a pad neither
+    // knows is calibrated.
     if (const KnownController *known = FindKnownController(index)) {
         ApplyControllerSettings(controller_reset_settings);
         ApplyControllerSettings(known->settings);
+        ShowHowSetUp("Set up from the table of known pads.");
+        TS_CloseWindow(dialog.detection_window);
+    } else if (SDL_IsGameController(index)) {
+        const std::vector<ControllerSetting> settings = SettingsFromMapping(index);
+        ApplyControllerSettings(controller_reset_settings);
+        ApplyControllerSettings(settings.data());
+        ShowHowSetUp("Set up from the pad's SDL mapping.");
         TS_CloseWindow(dialog.detection_window);
     } else {
         // Unknown devices are set up by hand: forward/backward first, then the turn axis.
+        ShowHowSetUp("Set up by calibration.");
         TS_CloseWindow(dialog.detection_window);
         StartAxisCalibration(dialog.y_axis, dialog.calibrate_button, CalibrateTurnAxis);
     }
@@ -408,37 +421,13 @@ int DetectControllerEvent(SDL_Event *event, void *) {
 void EndControllerDetection(TS_Widget *, void *) {
     TS_SetEventCallback(nullptr, nullptr);
     UpdateControllerLabel();
-    for (int i = 0; i < dialog.joystick_count; ++i) {
-        if (dialog.joysticks[i] != nullptr) {
-            SDL_JoystickClose(dialog.joysticks[i]);
-        }
-    }
-    SDL_JoystickEventState(SDL_IGNORE);
-    free(dialog.joysticks);
-    dialog.joysticks = nullptr;
-    dialog.joystick_count = 0;
     dialog.detection_window = nullptr;
-    QuitJoystickSubsystem();
+    detection_session.reset();
 }
 
 void StartControllerDetection(TS_Widget *, void *) {
-    InitJoystickSubsystem();
-
-    const int count = SDL_NumJoysticks() > 0 ? SDL_NumJoysticks() : 0;
-    dialog.joysticks = static_cast<SDL_Joystick **>(calloc(count + 1, sizeof(SDL_Joystick *)));
-    dialog.joystick_count = count;
-    int opened = 0;
-    for (int i = 0; i < count; ++i) {
-        dialog.joysticks[i] = SDL_JoystickOpen(i);
-        if (dialog.joysticks[i] != nullptr) {
-            ++opened;
-        }
-    }
-
-    if (opened == 0) {
-        free(dialog.joysticks);
-        dialog.joysticks = nullptr;
-        dialog.joystick_count = 0;
+    detection_session.emplace();
+    if (detection_session->OpenAll() == 0) {
         TS_MessageBox(nullptr, "No gamepads or joysticks could be found.\n\n"
                                "Try configuring your controller from within\n"
                                "your OS first. Maybe you need to install\n"
@@ -446,21 +435,14 @@ void StartControllerDetection(TS_Widget *, void *) {
         use_joystick = 0;
         joystick_index = -1;
         UpdateControllerLabel();
-        // Nothing needs the subsystem until the next detection.
-        QuitJoystickSubsystem();
+        detection_session.reset();
         return;
     }
+    // SDL forgets added mappings whenever its joystick subsystem stops.
+    LoadControllerMappingsFile();
 
-    SDL_JoystickEventState(SDL_ENABLE);
-    dialog.detection_window = TS_NewWindow("Gamepad/Joystick calibration");
-    TS_AddWidgets(dialog.detection_window, TS_NewStrut(0, 1),
-                  TS_NewLabel("Center the D-pad or joystick,\nand press a button."),
-                  TS_NewStrut(0, 1), nullptr);
-    TS_SetWindowAction(dialog.detection_window, TS_ACTION_LEFT, nullptr);
-    TS_SetWindowAction(dialog.detection_window, TS_ACTION_CENTER,
-                       TS_NewWindowAbortAction(dialog.detection_window));
-    TS_SetWindowAction(dialog.detection_window, TS_ACTION_RIGHT, nullptr);
-
+    detection_session->EnableEvents();
+    dialog.detection_window = NewCalibrationWindow(TS_NewLabel(GAMEPAD_CENTER_PROMPT));
     TS_SetEventCallback(DetectControllerEvent, nullptr);
     TS_SignalConnect(TS_WIDGET(dialog.detection_window), "closed", EndControllerDetection, nullptr);
 
@@ -478,21 +460,19 @@ void AddAxisRow(TS_Window *window, const char *label, GamepadAxisInput *axis) {
                   TS_CELL_EMPTY, TS_CELL_EMPTY, nullptr);
 }
 
-bool HasJump() {
-    return selected_mission == MISSION_RUNAK || selected_mission == MISSION_TOLVAR;
-}
-
 void GamepadDialogClosed(TS_Widget *, void *) {
     dialog.controller_button = nullptr;
     dialog.y_axis = nullptr;
     dialog.x_axis = nullptr;
     dialog.strafe_axis = nullptr;
+    dialog.setup_label = nullptr;
+    dialog.setup_shown = 0;
 }
 
 } // namespace
 
 const KnownController *FindKnownController(int index) {
-    SDL_Joystick *joystick = dialog.joysticks[index];
+    SDL_Joystick *joystick = detection_session->device(index);
     const char *name = SDL_JoystickName(joystick);
     if (name == nullptr) {
         name = "";
@@ -521,7 +501,7 @@ const KnownController *FindKnownController(int index) {
 void ApplyControllerSettings(const ControllerSetting *settings) {
     int virtual_button = 0;
     for (const ControllerSetting *setting = settings; setting->name != nullptr; ++setting) {
-        if (strcmp(setting->name, "joyb_speed") == 0 && joyb_speed >= kAlwaysRunSpeed) {
+        if (strcmp(setting->name, "joyb_speed") == 0 && joyb_speed >= ALWAYS_RUN_SPEED) {
             continue;
         }
         char value[16];
@@ -547,6 +527,8 @@ void OpenGamepadDialog() {
     dialog.x_axis = NewGamepadAxisInput(&joystick_x_axis, &joystick_x_invert, 0);
     dialog.strafe_axis = NewGamepadAxisInput(&joystick_strafe_axis, &joystick_strafe_invert, 0);
     dialog.controller_button = TS_NewButton("");
+    dialog.setup_label = TS_NewLabel("");
+    dialog.setup_shown = 0;
 
     TS_AddWidgets(window, TS_NewLabel("Controller"), dialog.controller_button, TS_CELL_ROW_END,
                   TS_NewSeparator("Axes"), nullptr);
@@ -563,7 +545,7 @@ void OpenGamepadDialog() {
     AddGamepadButtonRow(window, "Strafe", &joyb_strafe);
     AddGamepadButtonRow(window, "Next weapon", &joyb_nextweapon);
     // "Always run" turns speed on for good; there is no button to hold then.
-    if (joyb_speed < kAlwaysRunSpeed) {
+    if (joyb_speed < ALWAYS_RUN_SPEED) {
         AddGamepadButtonRow(window, "Speed", &joyb_speed);
     }
     if (HasJump()) {
@@ -571,14 +553,18 @@ void OpenGamepadDialog() {
     }
     AddGamepadButtonRow(window, "Activate menu", &joyb_menu_activate);
     AddGamepadButtonRow(window, "Toggle Automap", &joyb_toggle_automap);
+    // Last, where the calibration window that may follow a detection leaves it visible.
+    TS_AddWidgets(window, TS_CELL_ROW_END,
+                  TS_NewConditional(&dialog.setup_shown, 1, dialog.setup_label), TS_CELL_ROW_END,
+                  nullptr);
 
     TS_SignalConnect(TS_WIDGET(dialog.controller_button), "pressed", StartControllerDetection,
                      nullptr);
     TS_SignalConnect(TS_WIDGET(window), "closed", GamepadDialogClosed, nullptr);
     TS_SetWindowAction(window, TS_ACTION_CENTER, NewTestAction());
 
-    InitJoystickSubsystem();
+    // The look-up and the device's name need the subsystem only for this moment.
+    const JoystickSession session;
     ResolveJoystickIndex();
     UpdateControllerLabel();
-    QuitJoystickSubsystem();
 }

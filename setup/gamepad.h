@@ -11,6 +11,8 @@ extern int joystick_x_axis, joystick_y_axis, joystick_strafe_axis;
 extern int joystick_x_invert, joystick_y_invert, joystick_strafe_invert;
 
 inline constexpr int NUM_VIRTUAL_BUTTONS = 11;
+// joyb_speed of this or more is the keyboard dialog's "Always run" and stands for no button.
+inline constexpr int ALWAYS_RUN_SPEED = 20;
 // Entry N is the physical button behind virtual button N ("joystick_physical_buttonN").
 extern int joystick_physical_buttons[NUM_VIRTUAL_BUTTONS];
 

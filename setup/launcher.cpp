@@ -29,14 +29,7 @@ bool HasWhitespace(const char *text) {
 // The game is always looked for beside the setup itself, never on the search path.
 std::string GameExecutablePath() {
     // Without its own path the setup can only look in the working directory.
-    std::string own_path;
-    if (PL_ExecutablePath(&own_path) != 0) {
-        own_path.clear();
-    }
-    size_t separator = own_path.rfind(PL_DIR_SEPARATOR);
-    std::string directory =
-        separator == std::string::npos ? std::string() : own_path.substr(0, separator + 1);
-    return directory + GetGameExecutable();
+    return SetupProgramDirectory() + GetGameExecutable();
 }
 
 void TestActionPressed(TS_Widget *, void *) {
@@ -103,6 +96,15 @@ bool ReportSaveResult(const ConfigSaveResult &result) {
 }
 
 } // namespace
+
+std::string SetupProgramDirectory() {
+    std::string own_path;
+    if (PL_ExecutablePath(&own_path) != 0) {
+        return {};
+    }
+    const size_t separator = own_path.rfind(PL_DIR_SEPARATOR);
+    return separator == std::string::npos ? std::string() : own_path.substr(0, separator + 1);
+}
 
 char *TempFilePath(const char *name) {
     std::optional<std::string> temp_directory = PL_GetEnv("TEMP");

@@ -35,6 +35,10 @@ void AddResponseLine(ResponseFile *response_file, const char *format, ...)
 // Every argument of the setup's own command line, one per line, quoted when it holds whitespace.
 void AddPassThroughArgs(ResponseFile *response_file);
 
+// The directory of the setup's own executable, with a separator at its end; empty when the
+// system cannot tell.
+std::string SetupProgramDirectory();
+
 // Starts the game executable found beside the setup's own executable with "@" and the response
 // file's path, waits for it and returns its exit status, or -1 when it could not be started.
 // Consumes the record: the file is deleted and the record freed in every case.

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "foundation/misc.h"
 #include "setup/controls/binding_control.h"
 #include "setup/gamepad.h"
+#include "setup/joystick_session.h"
 #include "textscreen/textscreen.h"
 
 struct GamepadAxisInput {
@@ -17,8 +19,8 @@ struct GamepadAxisInput {
     int *axis;
     int *invert;
     int direction;
-    // While a calibration runs: its window, prompt and joystick, and one flag per axis of the
-    // joystick that was off centre when the calibration started.
+    // While a calibration runs: its window, prompt and joystick (the calibration session's
+    // device), and one flag per axis of the joystick that was off centre when it started.
     TS_Window *window;
     TS_Label *prompt;
     SDL_Joystick *joystick;
@@ -35,6 +37,9 @@ namespace {
 // Units of SDL_JoystickGetAxis (-32768 to 32767).
 constexpr int kUncenteredThreshold = 6553;
 constexpr int kPushedThreshold = 8192;
+
+// One calibration at a time: its window is modal and holds the event hook.
+std::optional<JoystickSession> &calibration_session = NewJoystickSessionSlot();
 
 enum Stage {
     STAGE_CENTER = 0,       // waiting for the first press, which picks the calibration button
@@ -79,7 +84,7 @@ void SetCalibrationPrompt(GamepadAxisInput *control) {
     const char *text = "";
     switch (control->stage) {
     case STAGE_CENTER:
-        text = "Center the D-pad or joystick,\nand press a button.";
+        text = GAMEPAD_CENTER_PROMPT;
         break;
     case STAGE_FIRST_DIRECTION:
         text = vertical ? "Push the D-pad or joystick up,\nand press the button."
@@ -231,13 +236,11 @@ void EndAxisCalibration(TS_Widget *, void *user_data) {
     free(control->uncentered);
     control->uncentered = nullptr;
     control->uncentered_count = 0;
-    SDL_JoystickClose(control->joystick);
     control->joystick = nullptr;
     control->window = nullptr;
     control->prompt = nullptr;
     control->stage = STAGE_CENTER;
-    SDL_JoystickEventState(SDL_IGNORE);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    calibration_session.reset();
     TS_SetEventCallback(nullptr, nullptr);
 }
 
@@ -251,25 +254,32 @@ GamepadAxisInput *NewGamepadAxisInput(int *axis, int *invert, int direction) {
     return control;
 }
 
+TS_Window *NewCalibrationWindow(TS_Label *prompt) {
+    TS_Window *window = TS_NewWindow("Gamepad/Joystick calibration");
+    TS_AddWidgets(window, TS_NewStrut(0, 1), prompt, TS_NewStrut(0, 1), nullptr);
+    TS_SetWindowAction(window, TS_ACTION_LEFT, nullptr);
+    TS_SetWindowAction(window, TS_ACTION_CENTER, TS_NewWindowAbortAction(window));
+    TS_SetWindowAction(window, TS_ACTION_RIGHT, nullptr);
+    return window;
+}
+
 void StartAxisCalibration(GamepadAxisInput *control, int button, void (*continuation)()) {
-    if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
+    calibration_session.emplace();
+    if (!calibration_session->started()) {
+        calibration_session.reset();
         return;
     }
-    control->joystick = SDL_JoystickOpen(joystick_index);
+    control->joystick = calibration_session->Open(joystick_index);
     if (control->joystick == nullptr) {
-        // Give back the subsystem taken above: nothing holds it while no calibration runs.
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        // Nothing holds the subsystem while no calibration runs.
+        calibration_session.reset();
         TS_MessageBox(nullptr, "Please configure a controller first!");
         return;
     }
-    SDL_JoystickEventState(SDL_ENABLE);
+    calibration_session->EnableEvents();
 
-    control->window = TS_NewWindow("Gamepad/Joystick calibration");
     control->prompt = TS_NewLabel("");
-    TS_AddWidgets(control->window, TS_NewStrut(0, 1), control->prompt, TS_NewStrut(0, 1), nullptr);
-    TS_SetWindowAction(control->window, TS_ACTION_LEFT, nullptr);
-    TS_SetWindowAction(control->window, TS_ACTION_CENTER, TS_NewWindowAbortAction(control->window));
-    TS_SetWindowAction(control->window, TS_ACTION_RIGHT, nullptr);
+    control->window = NewCalibrationWindow(control->prompt);
 
     if (button >= 0) {
         control->stage = STAGE_FIRST_DIRECTION;

@@ -4,6 +4,8 @@
 #pragma once
 
 struct GamepadAxisInput;
+struct TS_Label;
+struct TS_Window;
 
 // Axis codes, as the gamepad entries store them: -1 none, 0 to 0xFFFF an analogue axis,
 // 0x10000 + b2 * 256 + b1 a button pair (b1 the first direction, up or left), 0x20000 + 0x100 + h
@@ -21,3 +23,11 @@ GamepadAxisInput *NewGamepadAxisInput(int *axis, int *invert, int direction);
 // the stick and presses the button of choice. `continuation` (may be null) runs after a
 // calibration that finished, not after an abort.
 void StartAxisCalibration(GamepadAxisInput *control, int button, void (*continuation)());
+
+// The first prompt of a calibration, which the controller detection shows too.
+inline constexpr const char *GAMEPAD_CENTER_PROMPT =
+    "Center the D-pad or joystick,\nand press a button.";
+
+// The window of a calibration step, also the controller detection's: "Gamepad/Joystick
+// calibration" with `prompt` between two blank lines and, besides Escape's abort, no action.
+TS_Window *NewCalibrationWindow(TS_Label *prompt);

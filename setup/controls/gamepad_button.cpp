@@ -4,20 +4,21 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <optional>
 
 #include "config/controls.h"
 #include "foundation/error.h"
 #include "foundation/misc.h"
 #include "setup/controls/binding_control.h"
 #include "setup/gamepad.h"
+#include "setup/joystick_session.h"
 #include "textscreen/textscreen.h"
 
 struct GamepadButtonInput {
     TS_Widget widget;
     int *var;
-    // While the prompt is open: the prompt and the joystick opened for it.
+    // The prompt while it is open.
     TS_Window *prompt;
-    SDL_Joystick *joystick;
     int check_duplicates;
 };
 static_assert(offsetof(GamepadButtonInput, widget) == 0);
@@ -31,11 +32,11 @@ int *const virtual_buttons[NUM_VIRTUAL_BUTTONS] = {
     &joyb_jump,       &joyb_menu_activate, &joyb_toggle_automap,
 };
 
-// joyb_speed of 20 or more is the keyboard dialog's "Always run" and stands for no button.
-constexpr int kAlwaysRunSpeed = 20;
+// One prompt at a time: it is modal and holds the event hook.
+std::optional<JoystickSession> &prompt_session = NewJoystickSessionSlot();
 
 bool HoldsButton(const int *var) {
-    return *var >= 0 && !(var == &joyb_speed && *var >= kAlwaysRunSpeed);
+    return *var >= 0 && !(var == &joyb_speed && *var >= ALWAYS_RUN_SPEED);
 }
 
 // The control always draws this many characters, whatever width its cell gives it.
@@ -104,31 +105,29 @@ int ButtonPromptEvent(SDL_Event *event, void *user_data) {
 // The prompt's "closed": a button was bound, or Escape closed it without a change.
 void EndButtonPrompt(TS_Widget *, void *user_data) {
     auto *control = static_cast<GamepadButtonInput *>(user_data);
-    SDL_JoystickClose(control->joystick);
-    control->joystick = nullptr;
     control->prompt = nullptr;
     TS_SetEventCallback(nullptr, nullptr);
-    SDL_JoystickEventState(SDL_IGNORE);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    prompt_session.reset();
 }
 
 void StartButtonPrompt(GamepadButtonInput *control) {
     // Shift held when the binding starts lets two actions share one button.
     control->check_duplicates = TS_GetModifierState(TS_MOD_SHIFT) ? 0 : 1;
-    if (SDL_Init(SDL_INIT_JOYSTICK) < 0) {
+    prompt_session.emplace();
+    if (!prompt_session->started()) {
+        prompt_session.reset();
         return;
     }
-    control->joystick = SDL_JoystickOpen(joystick_index);
-    if (control->joystick == nullptr) {
-        // Give back the subsystem taken above: nothing holds it while no prompt is open.
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    if (prompt_session->Open(joystick_index) == nullptr) {
+        // Nothing holds the subsystem while no prompt is open.
+        prompt_session.reset();
         TS_MessageBox(nullptr, "Please configure a controller first!");
         return;
     }
     control->prompt = TS_MessageBox(nullptr, "Press the new button on the controller...");
     TS_SetEventCallback(ButtonPromptEvent, control);
     TS_SignalConnect(TS_WIDGET(control->prompt), "closed", EndButtonPrompt, control);
-    SDL_JoystickEventState(SDL_ENABLE);
+    prompt_session->EnableEvents();
 }
 
 constexpr BindingControlKind<GamepadButtonInput> button_input_kind = {

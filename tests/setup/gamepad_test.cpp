@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,8 +14,11 @@
 
 #include "config/config.h"
 #include "config/controls.h"
+#include "platform/platform.h"
 #include "setup/controls/gamepad_button.h"
 #include "setup/game_select.h"
+#include "setup/gamepad_mapping.h"
+#include "setup/launcher.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
@@ -33,6 +37,20 @@ constexpr const char *kLeftPrompt = "left, and press the button.";
 constexpr const char *kRightPrompt = "right, and press the button.";
 constexpr const char *kConfigureFirst = "Please configure a controller first!";
 
+std::string GuidOf(int index) {
+    char text[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), text, sizeof text);
+    return text;
+}
+
+// A line of a mapping database for device `index`. The database's GUIDs carry no name checksum
+// (bytes 2 and 3), and SDL matches a device to them without its own.
+std::string MappingLine(int index, const char *name, const char *elements) {
+    std::string guid = GuidOf(index);
+    guid.replace(4, 4, "0000");
+    return guid + "," + name + "," + elements;
+}
+
 // A virtual joystick of SDL's, opened by the test so that its state can be set.
 struct VirtualPad {
     int index;
@@ -40,11 +58,14 @@ struct VirtualPad {
     SDL_Joystick *handle;
 };
 
-VirtualPad AttachPad(const char *name, int axes, int buttons, int hats) {
+// Of SDL's unknown type, a plain joystick SDL has no game-controller mapping for, unless
+// `mapping` gives one (the elements after the GUID and the name, in SDL's text form).
+VirtualPad AttachPad(const char *name, int axes, int buttons, int hats,
+                     const char *mapping = nullptr) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
     desc.naxes = static_cast<Uint16>(axes);
     desc.nbuttons = static_cast<Uint16>(buttons);
     desc.nhats = static_cast<Uint16>(hats);
@@ -54,6 +75,11 @@ VirtualPad AttachPad(const char *name, int axes, int buttons, int hats) {
     pad.handle = SDL_JoystickOpen(pad.index);
     EXPECT_NE(pad.handle, nullptr) << SDL_GetError();
     pad.id = SDL_JoystickInstanceID(pad.handle);
+    if (mapping != nullptr) {
+        EXPECT_EQ(SDL_GameControllerAddMapping(MappingLine(pad.index, name, mapping).c_str()), 1)
+            << SDL_GetError();
+        EXPECT_TRUE(SDL_IsGameController(pad.index));
+    }
     return pad;
 }
 
@@ -65,12 +91,6 @@ void DetachPad(const VirtualPad &pad) {
             return;
         }
     }
-}
-
-std::string GuidOf(int index) {
-    char text[33];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), text, sizeof text);
-    return text;
 }
 
 void SetButton(const VirtualPad &pad, int button, bool held) {
@@ -202,8 +222,9 @@ class GamepadTest : public TsScreenTest {
         BindGameVariables();
     }
 
-    VirtualPad Attach(const char *name, int axes, int buttons, int hats) {
-        pads_.push_back(AttachPad(name, axes, buttons, hats));
+    VirtualPad Attach(const char *name, int axes, int buttons, int hats,
+                      const char *mapping = nullptr) {
+        pads_.push_back(AttachPad(name, axes, buttons, hats, mapping));
         TsDrainEvents();
         return pads_.back();
     }
@@ -713,6 +734,230 @@ TEST_F(GamepadTest, VariableOutsideTheButtonListIsAFatalError) {
     EXPECT_NE(result.err.find("Couldn't find virtual button"), std::string::npos) << result.err;
 }
 
+// A pad's usual mapping, with raw numbers unlike SDL's element order so that a mix-up shows.
+constexpr const char *kPadMapping =
+    "a:b1,b:b2,x:b0,y:b3,back:b8,guide:b10,start:b9,leftstick:b11,rightstick:b12,"
+    "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,"
+    "leftx:a0,lefty:a1,rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,";
+
+// Settings as "name value" words, in list order.
+std::string SettingsText(const std::vector<ControllerSetting> &settings) {
+    std::string text;
+    for (const ControllerSetting &setting : settings) {
+        if (setting.name == nullptr) {
+            break;
+        }
+        text += (text.empty() ? "" : ", ") + std::string(setting.name) + " " +
+                std::to_string(setting.value);
+    }
+    return text;
+}
+
+TEST(GamepadMappingTest, TwinStickLayoutFromTheMapping) {
+    struct Case {
+        const char *what;
+        std::string mapping;
+        bool has_jump;
+        const char *settings;
+    };
+    const std::string guid_and_name = "03000000de280000ff11000001000000,Some Pad,";
+    const Case cases[] = {
+        {"the usual layout, with a jump", guid_and_name + kPadMapping, true,
+         "joystick_x_axis 3, joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 0, "
+         "joystick_strafe_axis 0, joystick_strafe_invert 0, joyb_fire 5, joyb_use 1, "
+         "joyb_speed 4, joyb_jump 2, joyb_prevweapon 0, joyb_nextweapon 3, "
+         "joyb_menu_activate 9, joyb_toggle_automap 8"},
+        {"a family without a jump", guid_and_name + kPadMapping, false,
+         "joystick_x_axis 3, joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 0, "
+         "joystick_strafe_axis 0, joystick_strafe_invert 0, joyb_fire 5, joyb_use 1, "
+         "joyb_speed 4, joyb_prevweapon 0, joyb_nextweapon 3, joyb_menu_activate 9, "
+         "joyb_toggle_automap 8"},
+        {"reversed sticks",
+         guid_and_name + "leftx:a0~,lefty:a1~,rightx:a2,a:b0,platform:Linux,crc:12ab,", false,
+         "joystick_x_axis 2, joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 1, "
+         "joystick_strafe_axis 0, joystick_strafe_invert 1, joyb_fire -1, joyb_use 0, "
+         "joyb_speed -1, joyb_prevweapon -1, joyb_nextweapon -1, joyb_menu_activate -1, "
+         "joyb_toggle_automap -1"},
+        // Triggers and a hat where buttons are needed; half axes and buttons where whole axes
+        // are: none of them fits the entries.
+        {"triggers, hats and halves",
+         guid_and_name + "rightshoulder:a5,leftshoulder:+a2,start:h0.1,back:h0.4,a:b0,b:b1,"
+                         "x:-a4,y:b3,leftx:+a0,lefty:b6,+rightx:a3,",
+         true,
+         "joystick_x_axis -1, joystick_x_invert 0, joystick_y_axis -1, joystick_y_invert 0, "
+         "joystick_strafe_axis -1, joystick_strafe_invert 0, joyb_fire -1, joyb_use 0, "
+         "joyb_speed -1, joyb_jump 1, joyb_prevweapon -1, joyb_nextweapon 3, "
+         "joyb_menu_activate -1, joyb_toggle_automap -1"},
+        {"malformed elements are none", guid_and_name + "a:bx,b:,x:b70000,y:b3junk,:b1,start", true,
+         "joystick_x_axis -1, joystick_x_invert 0, joystick_y_axis -1, joystick_y_invert 0, "
+         "joystick_strafe_axis -1, joystick_strafe_invert 0, joyb_fire -1, joyb_use -1, "
+         "joyb_speed -1, joyb_jump -1, joyb_prevweapon -1, joyb_nextweapon -1, "
+         "joyb_menu_activate -1, joyb_toggle_automap -1"},
+        // The first two fields are the GUID and the name, whatever they hold.
+        {"the name is no element", "a:b1,b:b2,a:b7", false,
+         "joystick_x_axis -1, joystick_x_invert 0, joystick_y_axis -1, joystick_y_invert 0, "
+         "joystick_strafe_axis -1, joystick_strafe_invert 0, joyb_fire -1, joyb_use 7, "
+         "joyb_speed -1, joyb_prevweapon -1, joyb_nextweapon -1, joyb_menu_activate -1, "
+         "joyb_toggle_automap -1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ControllerSetting> settings =
+            MappedControllerSettings(ParseControllerMapping(c.mapping), c.has_jump);
+        ASSERT_FALSE(settings.empty());
+        EXPECT_EQ(settings.back().name, nullptr);
+        EXPECT_EQ(SettingsText(settings), c.settings);
+    }
+}
+
+TEST_F(GamepadTest, MappedPadIsSetUpFromItsMappingAndStaysEditable) {
+    // Its stick's vertical axis reversed, fire's shoulder a trigger axis, Back on the hat.
+    VirtualPad pad =
+        Attach("Mapped Quillaven Pad", 6, 13, 1,
+               "a:b1,b:b2,x:b0,y:b3,back:h0.4,start:b9,leftshoulder:b4,rightshoulder:a5,"
+               "leftx:a0,lefty:a1~,rightx:a3,righty:a4,");
+    joystick_physical_buttons[10] = 7;
+    OpenDetection();
+    testing::internal::CaptureStdout();
+    PressButton(pad, 6);
+    fflush(stdout);
+    // The table does not know it, and says so as before.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unknown joystick 'Mapped Quillaven Pad' with 6 axes, 13 buttons, 1 hats\n"
+              "Please consider sending in details about your gamepad!\n");
+
+    ASSERT_EQ(ActiveTitle(), kDialogTitle) << ScreenText();
+    EXPECT_TRUE(OnScreen("Set up from the pad's SDL mapping.")) << ScreenText();
+    EXPECT_EQ(use_joystick, 1);
+    EXPECT_EQ(joystick_index, pad.index);
+    EXPECT_EQ(joystick_guid, GuidOf(pad.index));
+    EXPECT_EQ(std::vector<int>({joystick_x_axis, joystick_x_invert, joystick_y_axis,
+                                joystick_y_invert, joystick_strafe_axis, joystick_strafe_invert}),
+              std::vector<int>({3, 0, 1, 1, 0, 0}));
+    // Vorn has no jump; fire and the automap are left unbound and take no virtual button.
+    EXPECT_EQ(std::vector<int>({joyb_fire, joyb_use, joyb_speed, joyb_jump, joyb_prevweapon,
+                                joyb_nextweapon, joyb_menu_activate, joyb_toggle_automap,
+                                joyb_strafe, joyb_strafeleft, joyb_straferight}),
+              std::vector<int>({-1, 0, 1, -1, 2, 3, 4, -1, -1, -1, -1}));
+    EXPECT_EQ(PhysicalMap(), std::vector<int>({1, 4, 0, 3, 9, 5, 6, 7, 8, 9, 7}));
+    EXPECT_EQ(ControlText("Forward/backward", 20), "AXIS #1");
+    EXPECT_EQ(ControlText("Turn left/right", 20), "AXIS #3");
+    EXPECT_EQ(ControlText("Strafe left/right", 20), "AXIS #0");
+    EXPECT_EQ(ControlText("Fire/Attack", 10), "(none)");
+    EXPECT_EQ(ControlText("Use", 10), "BUTTON #2");
+    EXPECT_EQ(ControlText("Activate menu", 10), "BUTTON #10");
+    EXPECT_EQ(ControlText("Toggle Automap", 10), "(none)");
+
+    // The rows stay the player's: a button bound and an axis calibrated by hand.
+    ClickRowControl("Fire/Attack");
+    ASSERT_TRUE(OnScreen("Press the new button on the controller...")) << ScreenText();
+    PressButton(pad, 7);
+    EXPECT_EQ(ControlText("Fire/Attack", 10), "BUTTON #8");
+    ClickRowControl("Turn left/right");
+    PressButton(pad, 12);
+    SetAxis(pad, 2, -20000);
+    PressButton(pad, 12);
+    SetAxis(pad, 2, 0);
+    EXPECT_EQ(ActiveTitle(), kDialogTitle);
+    EXPECT_EQ(ControlText("Turn left/right", 20), "AXIS #2");
+    EXPECT_EQ(joystick_x_invert, 0);
+    EXPECT_TRUE(OnScreen("Set up from the pad's SDL mapping.")) << ScreenText();
+}
+
+TEST_F(GamepadTest, DetectionSaysHowThePadWasSetUp) {
+    struct Case {
+        const char *what;
+        const char *name;
+        int axes, buttons, hats;
+        const char *mapping;
+        const char *said;
+        const char *title_after;
+    };
+    const Case cases[] = {
+        // The table comes first, even for a pad SDL has a mapping for.
+        {"a table row", "Logitech Dual Action", 4, 12, 1, kPadMapping,
+         "Set up from the table of known pads.", kDialogTitle},
+        {"a mapped pad", "Mapped Quillaven Pad", 6, 13, 1, kPadMapping,
+         "Set up from the pad's SDL mapping.", kDialogTitle},
+        {"neither", "Plain Quillaven Pad", 4, 12, 1, nullptr, "Set up by calibration.",
+         kCalibrationTitle},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StartFamily(MISSION_VORN);
+        VirtualPad pad = Attach(c.name, c.axes, c.buttons, c.hats, c.mapping);
+        OpenDialog();
+        // Nothing is said before a detection.
+        EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
+        PressKey(SDL_SCANCODE_RETURN);
+        PressButton(pad, 0);
+        EXPECT_EQ(ActiveTitle(), c.title_after);
+        EXPECT_TRUE(OnScreen(c.said)) << ScreenText();
+        TsCloseAllWindows();
+        Detach(pad);
+        // Opened again, the dialog says nothing of an earlier detection.
+        OpenDialog();
+        EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
+        TsCloseAllWindows();
+    }
+}
+
+TEST_F(GamepadTest, MappingsFileBesideTheSetupOrNamedIsLoaded) {
+    struct Case {
+        const char *what;
+        bool named;  // SDL_GAMECONTROLLERCONFIG_FILE names the file of mappings
+        bool beside; // a gamecontrollerdb.txt with the pad's mapping beside the setup
+        const char *said;
+    };
+    const Case cases[] = {
+        {"named", true, false, "Set up from the pad's SDL mapping."},
+        {"beside the setup", false, true, "Set up from the pad's SDL mapping."},
+        {"none at all", false, false, "Set up by calibration."},
+    };
+    TempDir files;
+    const std::string beside = SetupProgramDirectory() + "gamecontrollerdb.txt";
+    ASSERT_FALSE(FileExists(beside)) << beside;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        // A pad of its own for each case (the name's start makes the GUID): SDL keeps what a
+        // case loaded while the test holds its joystick subsystem.
+        const std::string name = "Filed " + std::to_string(i) + " pad";
+        VirtualPad pad = Attach(name.c_str(), 6, 13, 1);
+        ASSERT_FALSE(SDL_IsGameController(pad.index));
+        // A database line counts only on the platform it names.
+        const std::string line = MappingLine(pad.index, name.c_str(), kPadMapping) +
+                                 "platform:" + SDL_GetPlatform() + ",\n";
+        const std::string named = files.Write("mappings" + std::to_string(i) + ".txt",
+                                              "# the pads of this machine\n" + line);
+        ScopedEnv variable("SDL_GAMECONTROLLERCONFIG_FILE", c.named ? named.c_str() : nullptr);
+        if (c.beside) {
+            std::ofstream(PathFromUtf8(beside), std::ios::binary) << line;
+        }
+        OpenDialog();
+        testing::internal::CaptureStderr();
+        PressKey(SDL_SCANCODE_RETURN);
+        // A file that is not there is no fault.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        PL_RemoveFile(beside.c_str());
+        PressButton(pad, 0);
+        EXPECT_TRUE(OnScreen(c.said)) << ScreenText();
+        TsCloseAllWindows();
+    }
+
+    // A name that is no readable file is reported, and the pad is calibrated.
+    const VirtualPad pad = Attach("Filed 9 pad", 6, 13, 1);
+    ScopedEnv variable("SDL_GAMECONTROLLERCONFIG_FILE", files.path().c_str());
+    OpenDialog();
+    testing::internal::CaptureStderr();
+    PressKey(SDL_SCANCODE_RETURN);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.starts_with("Cannot read controller mappings from " + files.path() + ": "))
+        << err;
+    PressButton(pad, 0);
+    EXPECT_TRUE(OnScreen("Set up by calibration.")) << ScreenText();
+}
+
 // The entries of a saved file that belong to the gamepad, in file order.
 std::vector<std::string> GamepadLines(const std::string &text) {
     std::vector<std::string> lines;
@@ -732,72 +977,159 @@ std::string Entry(const std::string &name, const std::string &value) {
     return name + std::string(name.size() < 30 ? 30 - name.size() : 1, ' ') + value;
 }
 
-TEST(GamepadStartupTest, KnownPadChosenFromTheMainMenuIsSaved) {
-    TempDir config;
-    const std::string main_path = config.File("runak.cfg");
-    const std::string extra_path = config.File("quillaven-runak.cfg");
-    static SDL_Joystick *pad = nullptr;
-    const std::vector<SetupStep> steps = {
-        "Configure Gamepad/Joystick",
-        SDL_SCANCODE_RETURN, // the dialog's controller button: the detection window
-        +[] {
-            SDL_JoystickSetVirtualButton(pad, 1, SDL_PRESSED);
-            SDL_JoystickUpdate();
-            SDL_JoystickSetVirtualButton(pad, 1, SDL_RELEASED);
-            SDL_JoystickUpdate();
-        },
-        SDL_SCANCODE_ESCAPE, // close the dialog
-        SDL_SCANCODE_ESCAPE, // the quit prompt
-        SDL_SCANCODE_RETURN, // "Yes"
-    };
-    ChildResult result =
-        RunSetupInChild({"quillaven-setup", "-game", "runak", "-config", main_path, "-extraconfig",
-                         extra_path, "-nogui"},
-                        steps, [] {
-                            // Held for the whole run, so the pad outlives the dialog's own
-                            // initialisations.
-                            SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-                            const VirtualPad attached = AttachPad("Logitech Dual Action", 4, 12, 1);
-                            pad = attached.handle;
-                            printf("pad %d %s\n", attached.index, GuidOf(attached.index).c_str());
-                        });
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    int index = -1;
-    char guid[33] = "";
-    ASSERT_EQ(sscanf(result.out.c_str(), "pad %d %32s", &index, guid), 2) << result.out;
+// "name value, name value" as the lines of a saved file; $GUID and $INDEX stand for the pad's.
+std::vector<std::string> Entries(const std::string &text, const std::string &guid, int index) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');) {
+        std::istringstream words(item);
+        std::string name, value;
+        words >> name >> value;
+        if (value == "$GUID") {
+            value = "\"" + guid + "\"";
+        } else if (value == "$INDEX") {
+            value = std::to_string(index);
+        }
+        lines.push_back(Entry(name, value));
+    }
+    return lines;
+}
 
-    EXPECT_EQ(GamepadLines(ReadTextFile(main_path)),
-              std::vector<std::string>({Entry("use_joystick", "1"), Entry("joyb_fire", "0"),
-                                        Entry("joyb_strafe", "-1"), Entry("joyb_use", "3"),
-                                        Entry("joyb_speed", "1"), Entry("joyb_jump", "2")}));
-    const std::vector<std::string> extra = {
-        Entry("joystick_guid", std::string("\"") + guid + "\""),
-        Entry("joystick_index", std::to_string(index)),
-        Entry("joystick_x_axis", "131328"),
-        Entry("joystick_x_invert", "0"),
-        Entry("joystick_y_axis", "131584"),
-        Entry("joystick_y_invert", "0"),
-        Entry("joystick_strafe_axis", "-1"),
-        Entry("joystick_strafe_invert", "0"),
-        Entry("joystick_physical_button0", "0"),
-        Entry("joystick_physical_button1", "1"),
-        Entry("joystick_physical_button2", "3"),
-        Entry("joystick_physical_button3", "2"),
-        Entry("joystick_physical_button4", "6"),
-        Entry("joystick_physical_button5", "7"),
-        Entry("joystick_physical_button6", "4"),
-        Entry("joystick_physical_button7", "5"),
-        Entry("joystick_physical_button8", "11"),
-        Entry("joystick_physical_button9", "9"),
-        Entry("joystick_physical_button10", "10"),
-        Entry("joyb_strafeleft", "4"),
-        Entry("joyb_straferight", "5"),
-        Entry("joyb_menu_activate", "8"),
-        Entry("joyb_toggle_automap", "-1"),
-        Entry("joyb_prevweapon", "6"),
-        Entry("joyb_nextweapon", "7"),
+// The pad of a run in a child process, and what the steps do with it.
+SDL_Joystick *saved_pad = nullptr;
+
+// Moves `axis` (unless negative) to `value`, then presses `button` (unless negative).
+void SetSavedPad(int axis, int value, int button) {
+    if (axis >= 0) {
+        SDL_JoystickSetVirtualAxis(saved_pad, axis, static_cast<Sint16>(value));
+        SDL_JoystickUpdate();
+    }
+    if (button >= 0) {
+        SDL_JoystickSetVirtualButton(saved_pad, button, SDL_PRESSED);
+        SDL_JoystickUpdate();
+        SDL_JoystickSetVirtualButton(saved_pad, button, SDL_RELEASED);
+        SDL_JoystickUpdate();
+    }
+}
+
+TEST(GamepadStartupTest, PadSetUpFromTheMainMenuIsSavedToBothFiles) {
+    struct Case {
+        const char *what;
+        const char *family;
+        const char *name;
+        int axes, buttons, hats;
+        const char *mapping;
+        bool calibrated; // the steps then push the sticks for forward and turn
+        const char *main;
+        const char *extra;
     };
-    EXPECT_EQ(GamepadLines(ReadTextFile(extra_path)), extra);
+    // The physical map of a known pad, then of the mapped pad with and without a jump.
+    const char *known_map = "joystick_physical_button0 0, joystick_physical_button1 1, "
+                            "joystick_physical_button2 3, joystick_physical_button3 2, "
+                            "joystick_physical_button4 6, joystick_physical_button5 7, "
+                            "joystick_physical_button6 4, joystick_physical_button7 5, "
+                            "joystick_physical_button8 11, joystick_physical_button9 9, "
+                            "joystick_physical_button10 10, ";
+    const std::string known_extra =
+        std::string("joystick_guid $GUID, joystick_index $INDEX, joystick_x_axis 131328, "
+                    "joystick_x_invert 0, joystick_y_axis 131584, joystick_y_invert 0, "
+                    "joystick_strafe_axis -1, joystick_strafe_invert 0, ") +
+        known_map +
+        "joyb_strafeleft 4, joyb_straferight 5, joyb_menu_activate 8, "
+        "joyb_toggle_automap -1, joyb_prevweapon 6, joyb_nextweapon 7";
+    const char *mapped_axes = "joystick_guid $GUID, joystick_index $INDEX, joystick_x_axis 3, "
+                              "joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 0, "
+                              "joystick_strafe_axis 0, joystick_strafe_invert 0, ";
+    const std::string mapped_extra_vorn =
+        std::string(mapped_axes) +
+        "joystick_physical_button0 5, joystick_physical_button1 1, "
+        "joystick_physical_button2 4, joystick_physical_button3 0, "
+        "joystick_physical_button4 3, joystick_physical_button5 9, "
+        "joystick_physical_button6 8, joystick_physical_button7 7, "
+        "joystick_physical_button8 8, joystick_physical_button9 9, "
+        "joystick_physical_button10 10, joyb_strafeleft -1, joyb_straferight -1, "
+        "joyb_menu_activate 5, joyb_toggle_automap 6, joyb_prevweapon 3, joyb_nextweapon 4";
+    const std::string mapped_extra_runak =
+        std::string(mapped_axes) +
+        "joystick_physical_button0 5, joystick_physical_button1 1, "
+        "joystick_physical_button2 4, joystick_physical_button3 2, "
+        "joystick_physical_button4 0, joystick_physical_button5 3, "
+        "joystick_physical_button6 9, joystick_physical_button7 8, "
+        "joystick_physical_button8 8, joystick_physical_button9 9, "
+        "joystick_physical_button10 10, joyb_strafeleft -1, joyb_straferight -1, "
+        "joyb_menu_activate 6, joyb_toggle_automap 7, joyb_prevweapon 4, joyb_nextweapon 5";
+    // Calibration sets the two axes and leaves the buttons at their defaults.
+    const char *calibrated_extra =
+        "joystick_guid $GUID, joystick_index $INDEX, joystick_x_axis 2, joystick_x_invert 1, "
+        "joystick_y_axis 1, joystick_y_invert 0, joystick_strafe_axis -1, "
+        "joystick_strafe_invert 0, joystick_physical_button0 0, joystick_physical_button1 1, "
+        "joystick_physical_button2 2, joystick_physical_button3 3, "
+        "joystick_physical_button4 4, joystick_physical_button5 5, "
+        "joystick_physical_button6 6, joystick_physical_button7 7, "
+        "joystick_physical_button8 8, joystick_physical_button9 9, "
+        "joystick_physical_button10 10, joyb_strafeleft -1, joyb_straferight -1, "
+        "joyb_menu_activate -1, joyb_toggle_automap -1, joyb_prevweapon -1, "
+        "joyb_nextweapon -1";
+    const Case cases[] = {
+        // A table row, even with a mapping of SDL's for it.
+        {"table, Vorn", "vorn", "Logitech Dual Action", 4, 12, 1, kPadMapping, false,
+         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 3, joyb_speed 1",
+         known_extra.c_str()},
+        {"table, Runak", "runak", "Logitech Dual Action", 4, 12, 1, kPadMapping, false,
+         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 3, joyb_speed 1, joyb_jump 2",
+         known_extra.c_str()},
+        {"mapping, Vorn", "vorn", "Mapped Quillaven Pad", 6, 13, 1, kPadMapping, false,
+         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 1, joyb_speed 2",
+         mapped_extra_vorn.c_str()},
+        {"mapping, Runak", "runak", "Mapped Quillaven Pad", 6, 13, 1, kPadMapping, false,
+         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 1, joyb_speed 2, joyb_jump 3",
+         mapped_extra_runak.c_str()},
+        {"calibration, Vorn", "vorn", "Plain Quillaven Pad", 4, 12, 1, nullptr, true,
+         "use_joystick 1, joyb_fire 0, joyb_strafe 1, joyb_use 3, joyb_speed 2", calibrated_extra},
+        {"calibration, Runak", "runak", "Plain Quillaven Pad", 4, 12, 1, nullptr, true,
+         "use_joystick 1, joyb_fire 0, joyb_strafe 1, joyb_use 3, joyb_speed 2, joyb_jump -1",
+         calibrated_extra},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir config;
+        const std::string main_path = config.File(std::string(c.family) + ".cfg");
+        const std::string extra_path = config.File("quillaven-" + std::string(c.family) + ".cfg");
+        std::vector<SetupStep> steps = {
+            "Configure Gamepad/Joystick",
+            SDL_SCANCODE_RETURN, // the dialog's controller button: the detection window
+            +[] { SetSavedPad(-1, 0, 1); },
+        };
+        if (c.calibrated) {
+            // Confirmed with the button that chose the pad: forward is the stick pushed up,
+            // turning the other stick pushed to the right.
+            steps.push_back(+[] { SetSavedPad(1, -20000, 1); });
+            steps.push_back(+[] { SetSavedPad(1, 0, -1); });
+            steps.push_back(+[] { SetSavedPad(2, 20000, 1); });
+        }
+        steps.insert(steps.end(), {
+                                      SDL_SCANCODE_ESCAPE, // close the dialog
+                                      SDL_SCANCODE_ESCAPE, // the quit prompt
+                                      SDL_SCANCODE_RETURN, // "Yes"
+                                  });
+        ChildResult result = RunSetupInChild(
+            {"quillaven-setup", "-game", c.family, "-config", main_path, "-extraconfig", extra_path,
+             "-nogui"},
+            steps, [&] {
+                // Held for the whole run, so the pad outlives the dialog's own
+                // initialisations.
+                SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+                const VirtualPad attached = AttachPad(c.name, c.axes, c.buttons, c.hats, c.mapping);
+                saved_pad = attached.handle;
+                printf("pad %d %s\n", attached.index, GuidOf(attached.index).c_str());
+            });
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        int index = -1;
+        char guid[33] = "";
+        ASSERT_EQ(sscanf(result.out.c_str(), "pad %d %32s", &index, guid), 2) << result.out;
+        EXPECT_EQ(GamepadLines(ReadTextFile(main_path)), Entries(c.main, guid, index));
+        EXPECT_EQ(GamepadLines(ReadTextFile(extra_path)), Entries(c.extra, guid, index));
+    }
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The reading of SDL game-controller mappings. Properties: every element read has a number an
+// axis code can hold and a form SDL writes; written back in SDL's form it reads as the same
+// mapping; the settings made from it end with an entry without a name and hold only raw
+// numbers, -1 for none and 0 or 1 for an invert flag.
+#include "setup/gamepad_mapping.h"
+#include "tests/fuzz/fuzz_support.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string Written(const MappingInput &input) {
+    std::string text;
+    if (input.half != 0) {
+        text += input.half > 0 ? "+" : "-";
+    }
+    switch (input.kind) {
+    case MappingInput::BUTTON:
+        return text + "b" + std::to_string(input.index);
+    case MappingInput::AXIS:
+        return text + "a" + std::to_string(input.index) + (input.inverted ? "~" : "");
+    case MappingInput::HAT:
+        return text + "h" + std::to_string(input.index) + "." + std::to_string(input.hat_mask);
+    }
+    return text;
+}
+
+bool Same(const MappingInput &a, const MappingInput &b) {
+    return a.kind == b.kind && a.index == b.index && a.hat_mask == b.hat_mask && a.half == b.half &&
+           a.inverted == b.inverted;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const ControllerMapping mapping = ParseControllerMapping(text);
+
+    std::string again = "guid,name,";
+    for (const auto &[name, input] : mapping) {
+        FUZZ_CHECK(!name.empty() && name.find(',') == std::string::npos &&
+                   name.find(':') == std::string::npos);
+        FUZZ_CHECK(input.index >= 0 && input.index <= 0xffff);
+        FUZZ_CHECK(input.half >= -1 && input.half <= 1);
+        FUZZ_CHECK(input.half == 0 || input.kind == MappingInput::AXIS);
+        FUZZ_CHECK(!input.inverted || input.kind == MappingInput::AXIS);
+        again += name + ":" + Written(input) + ",";
+    }
+    const ControllerMapping read_again = ParseControllerMapping(again);
+    FUZZ_CHECK(read_again.size() == mapping.size());
+    for (const auto &[name, input] : mapping) {
+        const auto found = read_again.find(name);
+        FUZZ_CHECK(found != read_again.end() && Same(found->second, input));
+    }
+
+    for (const bool has_jump : {false, true}) {
+        const std::vector<ControllerSetting> settings = MappedControllerSettings(mapping, has_jump);
+        FUZZ_CHECK(!settings.empty() && settings.back().name == nullptr);
+        for (size_t i = 0; i + 1 < settings.size(); ++i) {
+            const ControllerSetting &setting = settings[i];
+            FUZZ_CHECK(setting.name != nullptr);
+            if (strstr(setting.name, "_invert") != nullptr) {
+                FUZZ_CHECK(setting.value == 0 || setting.value == 1);
+            } else {
+                FUZZ_CHECK(setting.value >= -1 && setting.value <= 0xffff);
+            }
+        }
+    }
+    return 0;
+}
