@@ -41,14 +41,19 @@ NET_Endpoint *NET_LookupEndpoint(NET_ModuleList *list, const char *text) {
     return nullptr;
 }
 
-void NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer) {
-    endpoint->transport->send(endpoint, buffer);
+NET_SendResult NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer) {
+    return endpoint->transport->send(endpoint, buffer);
 }
 
-void NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer) {
+NET_SendResult NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer) {
+    NET_SendResult worst = NET_SendResult::SENT;
     for (int i = 0; i < list->num_modules; ++i) {
-        list->modules[i]->send(&NET_BroadcastEndpoint, buffer);
+        const NET_SendResult result = list->modules[i]->send(&NET_BroadcastEndpoint, buffer);
+        if (static_cast<int>(result) > static_cast<int>(worst)) {
+            worst = result;
+        }
     }
+    return worst;
 }
 
 bool NET_PollReceive(NET_ModuleList *list, NET_Endpoint **endpoint, NET_Buffer **buffer) {

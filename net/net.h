@@ -7,12 +7,19 @@
 struct NET_Buffer;
 struct NET_Endpoint;
 
+// What became of a datagram handed to a module.
+enum class NET_SendResult {
+    SENT,               // on its way (which, as always with datagrams, is no promise)
+    DESTINATION_FAILED, // this destination cannot be sent to; others still can
+    SOCKET_FAILED,      // nothing can be sent anywhere
+};
+
 // A module's operations, in table order. A failing send or receive records its reason with
 // NET_SetTransportError instead of ending the program: the caller decides what a failure means.
 struct NET_Transport {
     bool (*init_client)();
     bool (*init_server)();
-    void (*send)(NET_Endpoint *endpoint, NET_Buffer *buffer);
+    NET_SendResult (*send)(NET_Endpoint *endpoint, NET_Buffer *buffer);
     // Takes one waiting datagram; false when there is none (or on failure).
     bool (*receive)(NET_Endpoint **endpoint, NET_Buffer **buffer);
     void (*endpoint_text)(NET_Endpoint *endpoint, char *text, size_t size);
@@ -42,8 +49,9 @@ void NET_AddModule(NET_ModuleList *list, NET_Transport *transport);
 
 // The first endpoint any module resolves the text to, or null.
 NET_Endpoint *NET_LookupEndpoint(NET_ModuleList *list, const char *text);
-void NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer);
-void NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer);
+NET_SendResult NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer);
+// The worst result of any module.
+NET_SendResult NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer);
 // One waiting datagram from the first module that has one; false when none has.
 bool NET_PollReceive(NET_ModuleList *list, NET_Endpoint **endpoint, NET_Buffer **buffer);
 

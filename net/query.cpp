@@ -2,13 +2,16 @@
 #include "net/query.h"
 
 #include "foundation/misc.h"
+#include "net/lookup.h"
 #include "net/sdl_udp.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -17,39 +20,75 @@ constexpr unsigned int kRetryMs = 2000;
 constexpr unsigned int kSendGapMs = 49; // a query leaves only when more than this has passed
 constexpr int kMaxAttempts = 3;
 constexpr const char *kMasterPort = ":2342";
+// A name whose lookup takes longer is given up as silent.
+constexpr unsigned int kLookupLimitMs = 5000;
+constexpr size_t kMaxLookupsAtOnce = 16;
+// A flood must not keep a poll step from returning: it handles at most this many datagrams, and
+// stops early once this much time has gone, so the screen is still drawn every few ms.
+constexpr int kMaxDatagramsPerStep = 512;
+constexpr unsigned int kReceiveBudgetMs = 3;
 
-// Entries are held by index while new ones are appended, since appending may move them.
-std::vector<NET_QueryEntry> entries;
-unsigned int last_query_time = 0;
-NET_ModuleList *query_modules = nullptr;
-std::string search_error;
-std::string master_address;
+// An address text waiting for its lookup, or looking up.
+struct PendingLookup {
+    std::string text;
+    bool master;
+    unsigned int ticket; // 0 until started
+    unsigned int started_at;
+};
 
-// Records a transport failure as the end of the current search.
+// One search: everything NET_ResetQueries discards.
+struct Search {
+    // Held by index while new ones are appended, since appending may move them.
+    std::vector<NET_QueryEntry> entries;
+    std::unordered_map<NET_Endpoint *, size_t> by_endpoint;
+    // Every entry before this one has been asked at least once.
+    size_t first_unasked = 0;
+    std::vector<PendingLookup> lookups; // in the order the addresses came
+    std::string error;
+};
+
+struct QueryModule {
+    Search search;
+    // Counts resets, so that a callback that starts a new search stops the step it was called
+    // from before that step touches the new search.
+    unsigned int generation = 0;
+    unsigned int last_query_time = 0; // never reset
+    NET_ModuleList *modules = nullptr;
+    NET_LookupService *lookups = &NET_SDL_Lookups;
+    unsigned int next_ticket = 0;
+    unsigned int (*clock)() = nullptr;
+    std::string master_address;
+};
+
+QueryModule query;
+
+unsigned int Now() {
+    return query.clock != nullptr ? query.clock() : ElapsedMilliseconds();
+}
+
+// Ends the search with the latest transport failure as the reason; false when there was none.
 bool TransportFailed() {
     const char *error = NET_TransportError();
     if (error == nullptr) {
         return false;
     }
-    search_error = error;
+    query.search.error = error;
     fprintf(stderr, "Warning: %s\n", error);
     NET_ClearTransportError();
     return true;
 }
 
-void SendRequest(NET_Endpoint *endpoint, unsigned int type) {
+NET_SendResult SendRequest(NET_Endpoint *endpoint, unsigned int type) {
     NET_Buffer *buffer = NET_NewBuffer(10);
     NET_WriteU16(buffer, type);
-    if (endpoint != nullptr) {
-        NET_SendTo(endpoint, buffer);
-    } else {
-        NET_BroadcastPacket(query_modules, buffer);
-    }
+    const NET_SendResult result = endpoint != nullptr ? NET_SendTo(endpoint, buffer)
+                                                      : NET_BroadcastPacket(query.modules, buffer);
     NET_FreeBuffer(buffer);
+    return result;
 }
 
 NET_QueryEntry *BroadcastEntry() {
-    for (NET_QueryEntry &entry : entries) {
+    for (NET_QueryEntry &entry : query.search.entries) {
         if (entry.kind == ENTRY_BROADCAST) {
             return &entry;
         }
@@ -57,9 +96,87 @@ NET_QueryEntry *BroadcastEntry() {
     return nullptr;
 }
 
+void AddEntry(NET_QueryEntryKind kind, NET_Endpoint *endpoint) {
+    NET_QueryEntry entry = {};
+    entry.kind = kind;
+    entry.state = ENTRY_WAITING;
+    entry.endpoint = endpoint;
+    if (endpoint != nullptr) {
+        query.search.by_endpoint.emplace(endpoint, query.search.entries.size());
+    }
+    query.search.entries.push_back(entry);
+}
+
+void LookupDone(const PendingLookup &lookup, NET_Endpoint *endpoint) {
+    if (lookup.master) {
+        if (endpoint != nullptr) {
+            AddEntry(ENTRY_MASTER, endpoint);
+        } else {
+            fprintf(stderr, "Warning: Failed to resolve address for master server: %s\n",
+                    lookup.text.c_str());
+        }
+    } else if (endpoint != nullptr) {
+        NET_FindEntry(endpoint, true);
+    }
+}
+
+// Takes the answers of finished lookups, gives up those that took too long, and starts waiting
+// ones while there is room. Dotted addresses answer at once, so this goes round until nothing
+// more can be done now.
+void AdvanceLookups() {
+    std::vector<PendingLookup> &lookups = query.search.lookups;
+    for (bool progress = true; progress && !lookups.empty();) {
+        progress = false;
+        unsigned int ticket;
+        NET_Endpoint *endpoint;
+        while (query.lookups->finished(&ticket, &endpoint)) {
+            const auto it = std::find_if(lookups.begin(), lookups.end(), [&](const auto &lookup) {
+                return lookup.ticket == ticket;
+            });
+            if (it != lookups.end()) { // else given up, or from an abandoned search
+                const PendingLookup done = std::move(*it);
+                lookups.erase(it);
+                LookupDone(done, endpoint);
+                progress = true;
+            }
+        }
+        const unsigned int now = Now();
+        size_t running = 0;
+        for (auto it = lookups.begin(); it != lookups.end();) {
+            if (it->ticket != 0 && now - it->started_at >= kLookupLimitMs) {
+                const PendingLookup late = std::move(*it);
+                it = lookups.erase(it);
+                LookupDone(late, nullptr);
+                progress = true;
+                continue;
+            }
+            running += it->ticket != 0 ? 1 : 0;
+            ++it;
+        }
+        for (PendingLookup &lookup : lookups) {
+            if (running >= kMaxLookupsAtOnce) {
+                break;
+            }
+            if (lookup.ticket != 0) {
+                continue;
+            }
+            // Tickets are never reused, so a late answer is never taken for a newer lookup.
+            const unsigned int ticket_now =
+                ++query.next_ticket == 0 ? ++query.next_ticket : query.next_ticket;
+            if (!query.lookups->start(ticket_now, lookup.text.c_str())) {
+                break;
+            }
+            lookup.ticket = ticket_now;
+            lookup.started_at = now;
+            ++running;
+            progress = true;
+        }
+    }
+}
+
 void GiveUpSilentEntries() {
-    const unsigned int now = ElapsedMilliseconds();
-    for (NET_QueryEntry &entry : entries) {
+    const unsigned int now = Now();
+    for (NET_QueryEntry &entry : query.search.entries) {
         if (entry.state == ENTRY_ASKED && entry.attempts >= kMaxAttempts &&
             now - entry.asked_at > kRetryMs) {
             entry.state = ENTRY_SILENT;
@@ -70,33 +187,60 @@ void GiveUpSilentEntries() {
     }
 }
 
+// First queries go before retries, so that a long list of silent entries being retried never
+// holds back entries that have not been asked at all.
+NET_QueryEntry *NextDue(unsigned int now) {
+    Search &search = query.search;
+    while (search.first_unasked < search.entries.size() &&
+           search.entries[search.first_unasked].state != ENTRY_WAITING) {
+        ++search.first_unasked;
+    }
+    if (search.first_unasked < search.entries.size()) {
+        return &search.entries[search.first_unasked];
+    }
+    for (NET_QueryEntry &entry : search.entries) {
+        if (entry.state == ENTRY_ASKED && now - entry.asked_at > kRetryMs) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 void SendOneQuery() {
-    const unsigned int now = ElapsedMilliseconds();
-    if (now - last_query_time <= kSendGapMs) {
+    const unsigned int now = Now();
+    if (now - query.last_query_time <= kSendGapMs) {
         return;
     }
-    for (NET_QueryEntry &entry : entries) {
-        const bool due = entry.state == ENTRY_WAITING ||
-                         (entry.state == ENTRY_ASKED && now - entry.asked_at > kRetryMs);
-        if (!due) {
-            continue;
-        }
-        switch (entry.kind) {
+    while (NET_QueryEntry *entry = NextDue(now)) {
+        NET_SendResult result;
+        switch (entry->kind) {
         case ENTRY_MASTER:
-            SendRequest(entry.endpoint, NET_MASTER_LIST_REQUEST);
+            result = SendRequest(entry->endpoint, NET_MASTER_LIST_REQUEST);
             break;
         case ENTRY_SERVER:
-            NET_SendQueryTo(entry.endpoint);
+            result = SendRequest(entry->endpoint, NET_QUERY_REQUEST);
             break;
         default:
-            NET_SendQueryTo(nullptr);
+            result = SendRequest(nullptr, NET_QUERY_REQUEST);
             break;
         }
-        ++entry.attempts;
-        entry.state = ENTRY_ASKED;
-        entry.asked_at = now;
-        last_query_time = now;
-        return;
+        ++entry->attempts;
+        entry->state = ENTRY_ASKED;
+        entry->asked_at = now;
+        if (result == NET_SendResult::SENT) {
+            query.last_query_time = now;
+            return;
+        }
+        if (result == NET_SendResult::SOCKET_FAILED || entry->kind != ENTRY_SERVER) {
+            // Nothing else can come of the search: say why.
+            TransportFailed();
+            return;
+        }
+        // This server cannot be reached; the others still can, and the next one goes now.
+        entry->state = ENTRY_SILENT;
+        fprintf(stderr, "Warning: %s: %s\n", NET_EndpointText(entry->endpoint),
+                NET_TransportError());
+        NET_ClearTransportError();
     }
 }
 
@@ -105,27 +249,27 @@ void HandleMasterList(size_t master_index, NET_Buffer *buffer) {
     // A list is expected only while the master is being asked: a second list in one search
     // (which would let a hostile master grow the search without end) and a list arriving after
     // the master was given up are dropped.
-    if (!NET_ReadMasterList(buffer, &addresses) || entries[master_index].state != ENTRY_ASKED) {
+    if (!NET_ReadMasterList(buffer, &addresses) ||
+        query.search.entries[master_index].state != ENTRY_ASKED) {
         return;
     }
     for (const char *address : addresses) {
-        if (NET_Endpoint *server = NET_LookupEndpoint(query_modules, address)) {
-            NET_FindEntry(server, true);
-        }
+        query.search.lookups.push_back({address, false, 0, 0});
     }
-    entries[master_index].state = ENTRY_ANSWERED;
+    query.search.entries[master_index].state = ENTRY_ANSWERED;
 }
 
 void RecordAnswer(size_t index, const NET_ServerInfo &info, NET_QueryCallback callback,
                   void *user_data) {
-    NET_QueryEntry &entry = entries[index];
+    NET_QueryEntry &entry = query.search.entries[index];
     entry.state = ENTRY_ANSWERED;
     entry.info = info;
-    entry.ping = ElapsedMilliseconds() - entry.asked_at;
-    callback(entry.endpoint, &entry.info, entry.ping, user_data);
-    // The texts pointed into the datagram, which is about to be freed.
-    entries[index].info.version = nullptr;
-    entries[index].info.description = nullptr;
+    entry.ping = Now() - entry.asked_at;
+    // The callback gets the texts, which point into the datagram; the entry keeps none of them.
+    NET_ServerInfo answer = entry.info;
+    entry.info.version = nullptr;
+    entry.info.description = nullptr;
+    callback(entry.endpoint, &answer, entry.ping, user_data);
 }
 
 void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, NET_QueryCallback callback,
@@ -148,41 +292,59 @@ void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, NET_QueryCallba
     } else if (entry->state == ENTRY_ANSWERED) {
         return; // a server is reported once per search
     }
-    RecordAnswer(static_cast<size_t>(entry - entries.data()), info, callback, user_data);
+    RecordAnswer(static_cast<size_t>(entry - query.search.entries.data()), info, callback,
+                 user_data);
 }
 
-void HandleOneDatagram(NET_QueryCallback callback, void *user_data) {
+// False when no datagram was waiting.
+bool HandleOneDatagram(NET_QueryCallback callback, void *user_data) {
     NET_Endpoint *sender;
     NET_Buffer *buffer;
-    if (!NET_PollReceive(query_modules, &sender, &buffer)) {
-        return;
+    if (!NET_PollReceive(query.modules, &sender, &buffer)) {
+        return false;
     }
     NET_QueryEntry *entry = NET_FindEntry(sender, false);
     if (entry != nullptr && entry->kind == ENTRY_MASTER) {
-        HandleMasterList(static_cast<size_t>(entry - entries.data()), buffer);
+        HandleMasterList(static_cast<size_t>(entry - query.search.entries.data()), buffer);
     } else {
         HandleServerReply(sender, buffer, callback, user_data);
     }
     NET_FreeBuffer(buffer);
+    return true;
 }
 
-void AddEntry(int kind, NET_Endpoint *endpoint) {
-    NET_QueryEntry entry = {};
-    entry.kind = kind;
-    entry.state = ENTRY_WAITING;
-    entry.endpoint = endpoint;
-    entries.push_back(entry);
+void HandleWaitingDatagrams(NET_QueryCallback callback, void *user_data) {
+    const unsigned int generation = query.generation;
+    const unsigned int start = Now();
+    for (int handled = 0; handled < kMaxDatagramsPerStep; ++handled) {
+        if (!HandleOneDatagram(callback, user_data) || query.generation != generation ||
+            Now() - start >= kReceiveBudgetMs) {
+            return;
+        }
+    }
+}
+
+bool SearchGoesOn() {
+    if (!query.search.lookups.empty()) {
+        return true;
+    }
+    for (const NET_QueryEntry &entry : query.search.entries) {
+        if (entry.state == ENTRY_WAITING || entry.state == ENTRY_ASKED) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 const char *NET_MasterAddress() {
     const std::optional<std::string> host = PL_GetEnv("QV_MASTER_SERVER");
-    master_address = host.has_value() && !host->empty() ? *host : QV_MASTER_SERVER_HOST;
-    if (master_address.find(':') == std::string::npos) {
-        master_address += kMasterPort;
+    query.master_address = host.has_value() && !host->empty() ? *host : QV_MASTER_SERVER_HOST;
+    if (query.master_address.find(':') == std::string::npos) {
+        query.master_address += kMasterPort;
     }
-    return master_address.c_str();
+    return query.master_address.c_str();
 }
 
 void NET_BeginLanSearch() {
@@ -192,80 +354,67 @@ void NET_BeginLanSearch() {
 
 bool NET_BeginMasterSearch() {
     NET_ResetQueries();
-    if (!search_error.empty()) {
+    if (!query.search.error.empty()) {
         return false;
     }
-    NET_Endpoint *master = NET_LookupMaster();
-    if (master == nullptr) {
-        return false;
-    }
-    AddEntry(ENTRY_MASTER, master);
+    query.search.lookups.push_back({NET_MasterAddress(), true, 0, 0});
     return true;
 }
 
 bool NET_PollQueries(NET_QueryCallback callback, void *user_data) {
-    if (!search_error.empty()) {
+    if (!query.search.error.empty()) {
         return false;
     }
+    AdvanceLookups();
     GiveUpSilentEntries();
     SendOneQuery();
+    if (!query.search.error.empty() || TransportFailed()) {
+        return false;
+    }
+    const unsigned int generation = query.generation;
+    HandleWaitingDatagrams(callback, user_data);
+    if (query.generation != generation) {
+        return true; // a callback started a new search, which goes on from its first step
+    }
     if (TransportFailed()) {
         return false;
     }
-    HandleOneDatagram(callback, user_data);
-    if (TransportFailed()) {
-        return false;
-    }
-    for (const NET_QueryEntry &entry : entries) {
-        if (entry.state == ENTRY_WAITING || entry.state == ENTRY_ASKED) {
-            return true;
-        }
-    }
-    return false;
+    return SearchGoesOn();
 }
 
 void NET_ResetQueries() {
-    search_error.clear();
     NET_ClearTransportError();
-    if (query_modules == nullptr) {
-        query_modules = NET_NewModuleList();
-        NET_AddModule(query_modules, &NET_SDL_Transport);
+    if (query.modules == nullptr) {
+        query.modules = NET_NewModuleList();
+        NET_AddModule(query.modules, &NET_SDL_Transport);
     }
+    query.lookups->abandon();
+    query.search = {};
+    ++query.generation;
     // Tried at every search until it works: a socket that could not be opened once may be
     // available later.
-    for (int i = 0; i < query_modules->num_modules; ++i) {
-        query_modules->modules[i]->init_client();
+    for (int i = 0; i < query.modules->num_modules; ++i) {
+        query.modules->modules[i]->init_client();
     }
     TransportFailed();
-    entries.clear();
 }
 
 NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create) {
     if (endpoint != nullptr) {
-        for (NET_QueryEntry &entry : entries) {
-            if (entry.endpoint == endpoint) {
-                return &entry;
-            }
+        if (const auto found = query.search.by_endpoint.find(endpoint);
+            found != query.search.by_endpoint.end()) {
+            return &query.search.entries[found->second];
         }
     }
     if (!create) {
         return nullptr;
     }
     AddEntry(ENTRY_SERVER, endpoint);
-    return &entries.back();
+    return &query.search.entries.back();
 }
 
 void NET_SendQueryTo(NET_Endpoint *endpoint) {
     SendRequest(endpoint, NET_QUERY_REQUEST);
-}
-
-NET_Endpoint *NET_LookupMaster() {
-    const char *address = NET_MasterAddress();
-    NET_Endpoint *master = NET_LookupEndpoint(query_modules, address);
-    if (master == nullptr) {
-        fprintf(stderr, "Warning: Failed to resolve address for master server: %s\n", address);
-    }
-    return master;
 }
 
 bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info) {
@@ -306,13 +455,31 @@ bool NET_ReadMasterList(NET_Buffer *buffer, std::vector<const char *> *addresses
 }
 
 const char *NET_QueryError() {
-    return search_error.empty() ? nullptr : search_error.c_str();
+    return query.search.error.empty() ? nullptr : query.search.error.c_str();
 }
 
 int NET_NumQueryEntries() {
-    return static_cast<int>(entries.size());
+    return static_cast<int>(query.search.entries.size());
 }
 
 NET_QueryEntry *NET_QueryEntryAt(int index) {
-    return &entries[static_cast<size_t>(index)];
+    return &query.search.entries[static_cast<size_t>(index)];
+}
+
+int NET_NumPendingLookups() {
+    return static_cast<int>(query.search.lookups.size());
+}
+
+void NET_SetQueryClock(unsigned int (*clock)()) {
+    query.clock = clock;
+}
+
+void NET_SetQueryTransport(NET_Transport *transport, NET_LookupService *lookups) {
+    if (query.modules == nullptr) {
+        query.modules = NET_NewModuleList();
+    }
+    query.lookups->abandon();
+    query.modules->num_modules = 0;
+    NET_AddModule(query.modules, transport != nullptr ? transport : &NET_SDL_Transport);
+    query.lookups = lookups != nullptr ? lookups : &NET_SDL_Lookups;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The server search: a list of query entries (the local-network broadcast, the master server,
-// single servers) advanced one poll step at a time. A step sends at most one datagram, handles at
-// most one received datagram, retries unanswered entries and reports each answering server once.
+// single servers) advanced one poll step at a time. A step collects finished host-name lookups
+// (which run in the background), sends at most one datagram, handles the datagrams waiting (up to
+// a bound, so that the screen is still drawn), retries unanswered entries and reports each
+// answering server once.
 #pragma once
 
 #include "net/buffer.h"
@@ -16,17 +18,17 @@ enum {
     NET_MASTER_LIST_REPLY = 3,
 };
 
-enum {
+enum NET_QueryEntryKind : int {
     ENTRY_SERVER = 0,
     ENTRY_MASTER = 1,
     ENTRY_BROADCAST = 2,
 };
 
-enum {
+enum NET_QueryEntryState : int {
     ENTRY_WAITING = 0, // not asked yet
     ENTRY_ASKED = 1,   // asked, no answer yet
     ENTRY_ANSWERED = 2,
-    ENTRY_SILENT = 3, // gave up
+    ENTRY_SILENT = 3, // gave up (no answer, or it cannot be sent to)
 };
 
 // The texts point into the received datagram: valid only while the reply is being handled.
@@ -41,8 +43,8 @@ struct NET_ServerInfo {
 };
 
 struct NET_QueryEntry {
-    int kind;
-    int state;
+    NET_QueryEntryKind kind;
+    NET_QueryEntryState state;
     NET_Endpoint *endpoint; // null for the broadcast
     NET_ServerInfo info;
     unsigned int ping;
@@ -58,15 +60,20 @@ using NET_QueryCallback = void (*)(NET_Endpoint *endpoint, NET_ServerInfo *info,
 const char *NET_MasterAddress();
 
 void NET_BeginLanSearch();
-// False when the master's address cannot be resolved (the search then has no entries).
+// Starts looking up the master's address in the background; false when the transport cannot
+// be set up. A master that cannot be resolved is reported by the poll step, and the search then
+// ends without entries.
 bool NET_BeginMasterSearch();
 
-// One poll step; true while an entry is still waiting to be asked or for an answer. The
-// callback runs once for every server that answers. A transport failure stops the search: the
-// step returns false and NET_QueryError tells why.
+// One poll step; true while an entry is still waiting to be asked or for an answer, or a
+// lookup is outstanding. The callback runs once for every server that answers. A failure of the
+// socket, or of the broadcast or master destination on which the whole search rests, stops the
+// search: the step returns false and NET_QueryError tells why. A server that cannot be sent to
+// is given up alone.
 bool NET_PollQueries(NET_QueryCallback callback, void *user_data);
 
-// Sets up the transport on first use, then empties the entry list.
+// Sets up the transport on first use, then empties the entry list and abandons outstanding
+// lookups.
 void NET_ResetQueries();
 
 // The first entry with this endpoint (by identity; null never matches the broadcast entry). When
@@ -75,8 +82,6 @@ NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create);
 
 // A query request to the endpoint, or broadcast when it is null.
 void NET_SendQueryTo(NET_Endpoint *endpoint);
-
-NET_Endpoint *NET_LookupMaster();
 
 bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info);
 
@@ -89,6 +94,15 @@ bool NET_ReadMasterList(NET_Buffer *buffer, std::vector<const char *> *addresses
 // The transport failure that stopped the current search, or null.
 const char *NET_QueryError();
 
-// For tests: the entries of the current search.
+// For tests: the entries of the current search, and the lookups still outstanding.
 int NET_NumQueryEntries();
 NET_QueryEntry *NET_QueryEntryAt(int index);
+int NET_NumPendingLookups();
+
+struct NET_LookupService;
+
+// For tests: the clock the search reads (null: ElapsedMilliseconds), and the one transport and
+// lookup service it uses instead of the UDP module's (null: the UDP module). Takes effect at
+// once; call NET_ResetQueries afterwards.
+void NET_SetQueryClock(unsigned int (*clock)());
+void NET_SetQueryTransport(NET_Transport *transport, NET_LookupService *lookups);

@@ -5,12 +5,13 @@
 #include "foundation/misc.h"
 #include "foundation/zone.h"
 #include "net/buffer.h"
+#include "platform/socket.h"
 
 #include <SDL_net.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 NET_Transport NET_SDL_Transport = {
     .init_client = NET_SDL_InitClient,
@@ -25,6 +26,11 @@ NET_Transport NET_SDL_Transport = {
 namespace {
 
 constexpr int kPacketSize = 1500;
+// Room for a burst of answers (and of junk beside them) between two poll steps; the system may
+// grant less.
+constexpr int kReceiveBufferBytes = 1 << 20;
+// Error reports of earlier sends skipped by one receive before it gives the turn back.
+constexpr int kMaxDroppedPerReceive = 64;
 
 struct UdpEndpoint {
     NET_Endpoint endpoint;
@@ -33,16 +39,33 @@ struct UdpEndpoint {
 
 static_assert(offsetof(UdpEndpoint, endpoint) == 0);
 
-int port = NET_UDP_DEFAULT_PORT;
-bool initialised = false;
-UDPsocket udp_socket = nullptr;
-UDPpacket *recv_packet = nullptr;
+// The socket and what goes with it, from initialisation to shutdown.
+struct UdpModule {
+    uint16_t port = NET_UDP_DEFAULT_PORT; // host byte order
+    bool initialised = false;
+    PL_Socket socket = PL_NO_SOCKET;
+    UDPpacket *recv_packet = nullptr;
+};
 
-UdpEndpoint **intern_table = nullptr;
-int intern_table_size = 0;
+// Endpoints outlive the socket: they are interned once for the whole run.
+struct InternTable {
+    UdpEndpoint **slots = nullptr;
+    int size = 0;
+    int used = 0; // slots are filled in order and never emptied
+    std::unordered_map<uint64_t, UdpEndpoint *> by_address;
+};
+
+UdpModule udp;
+InternTable interned;
 
 const IPaddress &AddressOf(NET_Endpoint *endpoint) {
     return *static_cast<const IPaddress *>(endpoint->handle);
+}
+
+uint16_t WirePort(uint16_t host_port) {
+    uint16_t wire;
+    SDLNet_Write16(host_port, &wire);
+    return wire;
 }
 
 // A decimal number as atoi reads it, cut to 16 bits; digits beyond any int's range wrap
@@ -63,27 +86,40 @@ uint16_t ParsePort(const char *text) {
     return static_cast<uint16_t>(negative ? 0u - value : value);
 }
 
+void SetSocketError(const char *what, int error) {
+    NET_SetTransportError("%s: %s", what, PL_SocketErrorText(error).c_str());
+}
+
 } // namespace
 
 bool NET_SDL_InitClient() {
-    if (initialised) {
+    if (udp.initialised) {
         return true;
     }
     if (int p = M_ArgIndex("-port", 1); p > 0) {
-        port = atoi(qv_argv[p + 1]);
+        udp.port = ParsePort(qv_argv[p + 1]);
     }
     if (SDLNet_Init() < 0) {
         NET_SetTransportError("NET_SDL_InitClient: Unable to open a socket!");
         return false;
     }
-    udp_socket = SDLNet_UDP_Open(0);
-    if (udp_socket == nullptr) {
-        NET_SetTransportError("NET_SDL_InitClient: Unable to open a socket!");
+    UDPpacket *packet = SDLNet_AllocPacket(kPacketSize);
+    if (packet == nullptr) {
+        NET_SetTransportError("NET_SDL_InitClient: Unable to allocate the receive packet: %s",
+                              SDLNet_GetError());
         SDLNet_Quit();
         return false;
     }
-    recv_packet = SDLNet_AllocPacket(kPacketSize);
-    initialised = true;
+    PL_Socket socket;
+    if (PL_OpenUdpSocket(kReceiveBufferBytes, &socket) != 0) {
+        NET_SetTransportError("NET_SDL_InitClient: Unable to open a socket!");
+        SDLNet_FreePacket(packet);
+        SDLNet_Quit();
+        return false;
+    }
+    udp.socket = socket;
+    udp.recv_packet = packet;
+    udp.initialised = true;
     return true;
 }
 
@@ -92,45 +128,61 @@ bool NET_SDL_InitServer() {
     return false;
 }
 
-void NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer) {
+NET_SendResult NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer) {
+    if (!udp.initialised) {
+        NET_SetTransportError("NET_SDL_SendPacket: Error transmitting packet: no socket");
+        return NET_SendResult::SOCKET_FAILED;
+    }
     IPaddress destination;
     if (endpoint == &NET_BroadcastEndpoint) {
-        SDLNet_ResolveHost(&destination, nullptr, static_cast<Uint16>(port));
         destination.host = INADDR_BROADCAST;
+        destination.port = WirePort(udp.port);
     } else {
         destination = AddressOf(endpoint);
     }
-    UDPpacket packet = {};
-    packet.channel = -1;
-    packet.data = buffer->data;
-    packet.len = static_cast<int>(buffer->len);
-    packet.maxlen = static_cast<int>(buffer->capacity);
-    packet.address = destination;
-    if (udp_socket == nullptr || SDLNet_UDP_Send(udp_socket, -1, &packet) == 0) {
-        NET_SetTransportError("NET_SDL_SendPacket: Error transmitting packet: %s",
-                              SDLNet_GetError());
+    int error = 0;
+    switch (PL_SendDatagram(udp.socket, destination.host, destination.port, buffer->data,
+                            buffer->len, &error)) {
+    case PL_SendResult::SENT:
+        return NET_SendResult::SENT;
+    case PL_SendResult::DESTINATION_FAILED:
+        SetSocketError("NET_SDL_SendPacket: Error transmitting packet", error);
+        return NET_SendResult::DESTINATION_FAILED;
+    case PL_SendResult::SOCKET_FAILED:
+        break;
     }
+    SetSocketError("NET_SDL_SendPacket: Error transmitting packet", error);
+    return NET_SendResult::SOCKET_FAILED;
 }
 
 bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer) {
-    if (udp_socket == nullptr) {
+    if (!udp.initialised) {
         return false;
     }
-    const int result = SDLNet_UDP_Recv(udp_socket, recv_packet);
-    if (result < 0) {
-        NET_SetTransportError("NET_SDL_RecvPacket: Error receiving packet: %s", SDLNet_GetError());
-        return false;
+    UDPpacket *packet = udp.recv_packet;
+    for (int dropped = 0; dropped < kMaxDroppedPerReceive; ++dropped) {
+        size_t length = 0;
+        int error = 0;
+        switch (PL_ReceiveDatagram(udp.socket, packet->data, static_cast<size_t>(packet->maxlen),
+                                   &length, &packet->address.host, &packet->address.port, &error)) {
+        case PL_ReceiveResult::DATAGRAM: {
+            NET_Buffer *received = NET_NewBuffer(static_cast<uint32_t>(length));
+            memcpy(received->data, packet->data, length);
+            received->len = static_cast<uint32_t>(length);
+            *buffer = received;
+            *endpoint = NET_SDL_InternEndpoint(packet->address.host, packet->address.port);
+            return true;
+        }
+        case PL_ReceiveResult::NONE:
+            return false;
+        case PL_ReceiveResult::DROPPED:
+            continue;
+        case PL_ReceiveResult::FAILED:
+            SetSocketError("NET_SDL_RecvPacket: Error receiving packet", error);
+            return false;
+        }
     }
-    if (result == 0) {
-        return false;
-    }
-    const uint32_t length = static_cast<uint32_t>(recv_packet->len);
-    NET_Buffer *received = NET_NewBuffer(length);
-    memcpy(received->data, recv_packet->data, length);
-    received->len = length;
-    *buffer = received;
-    *endpoint = NET_SDL_InternEndpoint(recv_packet->address.host, recv_packet->address.port);
-    return true;
+    return false;
 }
 
 void NET_SDL_EndpointText(NET_Endpoint *endpoint, char *text, size_t size) {
@@ -149,75 +201,76 @@ void NET_SDL_FreeAddress(NET_Endpoint *) {
     // Endpoints are interned for the whole run; nothing is released.
 }
 
-NET_Endpoint *NET_SDL_Lookup(const char *text) {
-    std::string host = text;
-    uint16_t lookup_port = static_cast<uint16_t>(port);
-    if (const size_t colon = host.find(':'); colon != std::string::npos) {
-        lookup_port = ParsePort(text + colon + 1);
-        host.resize(colon);
+void NET_SDL_SplitAddress(const char *text, std::string *host_name, uint16_t *port) {
+    *host_name = text;
+    uint16_t host_port = udp.port;
+    if (const size_t colon = host_name->find(':'); colon != std::string::npos) {
+        host_port = ParsePort(text + colon + 1);
+        host_name->resize(colon);
     }
-    IPaddress address;
-    if (SDLNet_ResolveHost(&address, host.c_str(), lookup_port) != 0) {
+    *port = WirePort(host_port);
+}
+
+NET_Endpoint *NET_SDL_Lookup(const char *text) {
+    std::string host_name;
+    uint16_t port;
+    NET_SDL_SplitAddress(text, &host_name, &port);
+    uint32_t host;
+    if (!PL_LookupHost(host_name.c_str(), &host)) {
         return nullptr;
     }
-    return NET_SDL_InternEndpoint(address.host, address.port);
+    return NET_SDL_InternEndpoint(host, port);
 }
 
 NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port_be) {
-    if (intern_table == nullptr) {
-        intern_table_size = 16;
-        intern_table = static_cast<UdpEndpoint **>(Z_Malloc(
-            static_cast<int>(sizeof(UdpEndpoint *)) * intern_table_size, PU_STATIC, nullptr));
-        memset(intern_table, 0, sizeof(UdpEndpoint *) * intern_table_size);
+    const uint64_t key = (static_cast<uint64_t>(host) << 16) | port_be;
+    if (const auto found = interned.by_address.find(key); found != interned.by_address.end()) {
+        return &found->second->endpoint;
     }
-    int empty = -1;
-    for (int i = 0; i < intern_table_size; ++i) {
-        UdpEndpoint *candidate = intern_table[i];
-        if (candidate == nullptr) {
-            if (empty < 0) {
-                empty = i;
-            }
-        } else if (candidate->address.host == host && candidate->address.port == port_be) {
-            return &candidate->endpoint;
-        }
-    }
-    if (empty < 0) {
-        const int new_size = intern_table_size * 2;
+    if (interned.used == interned.size) {
+        const int new_size = interned.size == 0 ? 16 : interned.size * 2;
         auto *table = static_cast<UdpEndpoint **>(
             Z_Malloc(static_cast<int>(sizeof(UdpEndpoint *)) * new_size, PU_STATIC, nullptr));
         memset(table, 0, sizeof(UdpEndpoint *) * new_size);
-        memcpy(table, intern_table, sizeof(UdpEndpoint *) * intern_table_size);
-        Z_Free(intern_table);
-        empty = intern_table_size;
-        intern_table = table;
-        intern_table_size = new_size;
+        if (interned.slots != nullptr) {
+            memcpy(table, interned.slots, sizeof(UdpEndpoint *) * interned.size);
+            Z_Free(interned.slots);
+        }
+        interned.slots = table;
+        interned.size = new_size;
     }
     auto *created = static_cast<UdpEndpoint *>(Z_Malloc(sizeof(UdpEndpoint), PU_STATIC, nullptr));
     created->endpoint.transport = &NET_SDL_Transport;
     created->endpoint.handle = &created->address;
     created->address.host = host;
     created->address.port = port_be;
-    intern_table[empty] = created;
+    interned.slots[interned.used++] = created;
+    interned.by_address.emplace(key, created);
     return &created->endpoint;
 }
 
 int NET_SDL_Port() {
-    return port;
+    return udp.port;
 }
 
 int NET_SDL_InternTableSize() {
-    return intern_table_size;
+    return interned.size;
+}
+
+int NET_SDL_LocalPort() {
+    if (!udp.initialised) {
+        return 0;
+    }
+    const uint16_t wire = PL_SocketPort(udp.socket);
+    return SDLNet_Read16(&wire);
 }
 
 void NET_SDL_Shutdown() {
-    if (!initialised) {
+    if (!udp.initialised) {
         return;
     }
-    SDLNet_FreePacket(recv_packet);
-    recv_packet = nullptr;
-    SDLNet_UDP_Close(udp_socket);
-    udp_socket = nullptr;
+    SDLNet_FreePacket(udp.recv_packet);
+    PL_CloseSocket(udp.socket);
     SDLNet_Quit();
-    port = NET_UDP_DEFAULT_PORT;
-    initialised = false;
+    udp = {};
 }

@@ -7,22 +7,26 @@
 #include "net/net.h"
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int NET_UDP_DEFAULT_PORT = 2342;
 
 extern NET_Transport NET_SDL_Transport;
 
-// Opens the socket on first use; false (with the reason as the transport error) when none can
-// be opened, so that a later call tries again.
+// Opens the socket on first use (close-on-exec, with an enlarged receive buffer); false (with the
+// reason as the transport error) when none can be opened, so that a later call tries again.
 bool NET_SDL_InitClient();
 bool NET_SDL_InitServer();
-void NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer);
+NET_SendResult NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer);
 bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer);
 // Dotted address, with ":port" unless the port is 2342 (whatever the module's port is).
 void NET_SDL_EndpointText(NET_Endpoint *endpoint, char *text, size_t size);
 void NET_SDL_FreeAddress(NET_Endpoint *endpoint);
 // "host", "host:port" (the port cut to 16 bits); without a port the module's port is used.
+// Waits for the system's resolver: the search looks names up through NET_SDL_Lookups instead.
 NET_Endpoint *NET_SDL_Lookup(const char *text);
+// The host part of such a text and its port (network byte order).
+void NET_SDL_SplitAddress(const char *text, std::string *host_name, uint16_t *port);
 
 // Host and port in network byte order.
 NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port);
@@ -32,4 +36,6 @@ NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port);
 // (interned endpoints stay valid).
 int NET_SDL_Port();
 int NET_SDL_InternTableSize();
+// The socket's local port (host byte order), 0 before initialisation.
+int NET_SDL_LocalPort();
 void NET_SDL_Shutdown();

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// IPv4 UDP sockets and host-name lookups for the server search. Hosts and ports are in network
+// byte order, as on the wire (the host's first octet in its lowest-addressed byte). Error codes
+// are the system's own (errno, or a Winsock code on Windows); PL_SocketErrorText names them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using PL_Socket = intptr_t;
+inline constexpr PL_Socket PL_NO_SOCKET = -1;
+
+// Opens a socket on a free local port. It never blocks, may broadcast, asks the system for a
+// receive buffer of `receive_buffer` bytes (the system may give less), and is never inherited by
+// a program started later. 0 and *socket set, or the error.
+int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket);
+void PL_CloseSocket(PL_Socket socket);
+
+// The local port (network byte order), 0 when the system cannot tell.
+uint16_t PL_SocketPort(PL_Socket socket);
+
+enum class PL_SendResult {
+    // Handed to the system; a datagram it drops for want of room is lost as on any network.
+    SENT,
+    // This destination cannot be sent to (no route, port 0, an address the system refuses).
+    DESTINATION_FAILED,
+    // The socket itself is unusable: nothing can be sent anywhere.
+    SOCKET_FAILED,
+};
+
+// Sends one datagram; on failure *error holds the reason the system gave for this very call.
+PL_SendResult PL_SendDatagram(PL_Socket socket, uint32_t host, uint16_t port, const void *data,
+                              size_t length, int *error);
+
+enum class PL_ReceiveResult {
+    DATAGRAM, // *length bytes (cut to `capacity`) from *host, *port
+    NONE,     // nothing is waiting
+    DROPPED,  // something was taken that holds no datagram (an error report of an earlier send)
+    FAILED,   // the socket itself is unusable; *error tells why
+};
+
+// Takes one waiting datagram without waiting for one.
+PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacity, size_t *length,
+                                    uint32_t *host, uint16_t *port, int *error);
+
+// A host name or dotted address to an IPv4 address. May wait on the network for as long as the
+// system's resolver takes; safe to call from several threads at once.
+bool PL_LookupHost(const char *name, uint32_t *host);
+// Only a dotted address; never waits.
+bool PL_ParseNumericHost(const char *name, uint32_t *host);
+
+std::string PL_SocketErrorText(int error);

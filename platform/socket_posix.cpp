@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// POSIX half of the UDP sockets and lookups: BSD sockets and getaddrinfo.
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = host;
+    address.sin_port = port;
+    return address;
+}
+
+bool Lookup(const char *name, int flags, uint32_t *host) {
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = flags;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    *host = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+} // namespace
+
+int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return errno;
+    }
+    const int on = 1;
+    const sockaddr_in any = SocketAddress(INADDR_ANY, 0);
+    if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    // Best effort: the system caps the size, and a smaller buffer still works.
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    *socket_out = fd;
+    return 0;
+}
+
+void PL_CloseSocket(PL_Socket socket) {
+    if (socket != PL_NO_SOCKET) {
+        close(static_cast<int>(socket));
+    }
+}
+
+uint16_t PL_SocketPort(PL_Socket socket) {
+    sockaddr_in address = {};
+    socklen_t size = sizeof address;
+    if (getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        return 0;
+    }
+    return address.sin_port;
+}
+
+PL_SendResult PL_SendDatagram(PL_Socket socket, uint32_t host, uint16_t port, const void *data,
+                              size_t length, int *error) {
+    const sockaddr_in to = SocketAddress(host, port);
+    if (sendto(static_cast<int>(socket), data, length, 0, reinterpret_cast<const sockaddr *>(&to),
+               sizeof to) >= 0) {
+        return PL_SendResult::SENT;
+    }
+    *error = errno;
+    switch (*error) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EINTR:
+    case ENOBUFS:
+    case ENOMEM:
+        return PL_SendResult::SENT;
+    case EBADF:
+    case ENOTSOCK:
+    case EFAULT:
+        return PL_SendResult::SOCKET_FAILED;
+    default:
+        return PL_SendResult::DESTINATION_FAILED;
+    }
+}
+
+PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacity, size_t *length,
+                                    uint32_t *host, uint16_t *port, int *error) {
+    sockaddr_in from = {};
+    socklen_t size = sizeof from;
+    const ssize_t got = recvfrom(static_cast<int>(socket), data, capacity, 0,
+                                 reinterpret_cast<sockaddr *>(&from), &size);
+    if (got >= 0) {
+        *length = static_cast<size_t>(got);
+        *host = from.sin_addr.s_addr;
+        *port = from.sin_port;
+        return PL_ReceiveResult::DATAGRAM;
+    }
+    *error = errno;
+    switch (*error) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+        return PL_ReceiveResult::NONE;
+    case EINTR:
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN:
+    case EPROTO:
+    case ETIMEDOUT:
+    case EMSGSIZE:
+        return PL_ReceiveResult::DROPPED;
+    default:
+        return PL_ReceiveResult::FAILED;
+    }
+}
+
+bool PL_LookupHost(const char *name, uint32_t *host) {
+    return Lookup(name, 0, host);
+}
+
+bool PL_ParseNumericHost(const char *name, uint32_t *host) {
+    return Lookup(name, AI_NUMERICHOST, host);
+}
+
+std::string PL_SocketErrorText(int error) {
+    return strerror(error);
+}

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Win32 half of the UDP sockets and lookups: Winsock 2.
+#include "platform/socket.h"
+
+#include <mstcpip.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <mutex>
+#include <string>
+
+#ifndef WSA_FLAG_NO_HANDLE_INHERIT
+#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
+#endif
+
+namespace {
+
+// Winsock is started once for the process and left running until it ends.
+int StartWinsock() {
+    static std::once_flag once;
+    static int result = 0;
+    std::call_once(once, [] {
+        WSADATA data;
+        result = WSAStartup(MAKEWORD(2, 2), &data);
+    });
+    return result;
+}
+
+sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = host;
+    address.sin_port = port;
+    return address;
+}
+
+bool Lookup(const char *name, int flags, uint32_t *host) {
+    if (StartWinsock() != 0) {
+        return false;
+    }
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = flags;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    *host = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+} // namespace
+
+int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
+    if (const int error = StartWinsock(); error != 0) {
+        return error;
+    }
+    SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET && WSAGetLastError() == WSAEINVAL) {
+        // Systems before Windows 7 SP1 do not know the flag; the handle is made
+        // non-inheritable below instead.
+        s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    }
+    if (s == INVALID_SOCKET) {
+        return WSAGetLastError();
+    }
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    u_long non_blocking = 1;
+    const BOOL on = TRUE;
+    const sockaddr_in any = SocketAddress(INADDR_ANY, 0);
+    if (ioctlsocket(s, FIONBIO, &non_blocking) != 0 ||
+        setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) !=
+            0 ||
+        bind(s, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0) {
+        const int error = WSAGetLastError();
+        closesocket(s);
+        return error;
+    }
+    // An unreachable port answered with ICMP would otherwise fail the next receive.
+    BOOL report_resets = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(s, SIO_UDP_CONNRESET, &report_resets, sizeof report_resets, nullptr, 0, &returned,
+             nullptr, nullptr);
+    // Best effort: a smaller buffer still works.
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&receive_buffer),
+               sizeof receive_buffer);
+    *socket_out = static_cast<PL_Socket>(s);
+    return 0;
+}
+
+void PL_CloseSocket(PL_Socket socket) {
+    if (socket != PL_NO_SOCKET) {
+        closesocket(static_cast<SOCKET>(socket));
+    }
+}
+
+uint16_t PL_SocketPort(PL_Socket socket) {
+    sockaddr_in address = {};
+    int size = sizeof address;
+    if (getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr *>(&address), &size) !=
+        0) {
+        return 0;
+    }
+    return address.sin_port;
+}
+
+PL_SendResult PL_SendDatagram(PL_Socket socket, uint32_t host, uint16_t port, const void *data,
+                              size_t length, int *error) {
+    const sockaddr_in to = SocketAddress(host, port);
+    if (sendto(static_cast<SOCKET>(socket), static_cast<const char *>(data),
+               static_cast<int>(length), 0, reinterpret_cast<const sockaddr *>(&to),
+               sizeof to) != SOCKET_ERROR) {
+        return PL_SendResult::SENT;
+    }
+    *error = WSAGetLastError();
+    switch (*error) {
+    case WSAEWOULDBLOCK:
+    case WSAEINTR:
+    case WSAENOBUFS:
+        return PL_SendResult::SENT;
+    case WSAENOTSOCK:
+    case WSANOTINITIALISED:
+    case WSAENETDOWN:
+    case WSAEFAULT:
+        return PL_SendResult::SOCKET_FAILED;
+    default:
+        return PL_SendResult::DESTINATION_FAILED;
+    }
+}
+
+PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacity, size_t *length,
+                                    uint32_t *host, uint16_t *port, int *error) {
+    sockaddr_in from = {};
+    int size = sizeof from;
+    const int got =
+        recvfrom(static_cast<SOCKET>(socket), static_cast<char *>(data), static_cast<int>(capacity),
+                 0, reinterpret_cast<sockaddr *>(&from), &size);
+    if (got != SOCKET_ERROR || WSAGetLastError() == WSAEMSGSIZE) {
+        // A datagram longer than the buffer arrives cut to it, as elsewhere.
+        *length = got != SOCKET_ERROR ? static_cast<size_t>(got) : capacity;
+        *host = from.sin_addr.s_addr;
+        *port = from.sin_port;
+        return PL_ReceiveResult::DATAGRAM;
+    }
+    *error = WSAGetLastError();
+    switch (*error) {
+    case WSAEWOULDBLOCK:
+        return PL_ReceiveResult::NONE;
+    case WSAEINTR:
+    case WSAECONNRESET:
+    case WSAENETRESET:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAETIMEDOUT:
+        return PL_ReceiveResult::DROPPED;
+    default:
+        return PL_ReceiveResult::FAILED;
+    }
+}
+
+bool PL_LookupHost(const char *name, uint32_t *host) {
+    return Lookup(name, 0, host);
+}
+
+bool PL_ParseNumericHost(const char *name, uint32_t *host) {
+    return Lookup(name, AI_NUMERICHOST, host);
+}
+
+std::string PL_SocketErrorText(int error) {
+    wchar_t *buffer = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::string text;
+    if (n > 0) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            text.resize(static_cast<size_t>(size - 1));
+            WideCharToMultiByte(CP_UTF8, 0, buffer, -1, text.data(), size, nullptr, nullptr);
+        }
+    }
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "error " + std::to_string(error) : text;
+}
