@@ -399,6 +399,11 @@ void NET_ResetQueries() {
     TransportFailed();
 }
 
+void NET_AbandonLookups() {
+    query.lookups->abandon();
+    query.search.lookups.clear();
+}
+
 NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create) {
     if (endpoint != nullptr) {
         if (const auto found = query.search.by_endpoint.find(endpoint);

@@ -76,6 +76,10 @@ bool NET_PollQueries(NET_QueryCallback callback, void *user_data);
 // lookups.
 void NET_ResetQueries();
 
+// Drops the lookups the current search still waits for (its list window was closed); their
+// answers are never taken.
+void NET_AbandonLookups();
+
 // The first entry with this endpoint (by identity; null never matches the broadcast entry). When
 // there is none and `create` is set, a new waiting server entry is appended.
 NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create);

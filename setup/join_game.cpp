@@ -178,6 +178,7 @@ void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int pin
 
 void StopServerSearch() {
     TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    NET_AbandonLookups();
     server_list_window = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,38 @@ TEST(NetLan, TwoServersAnsweringTheBroadcastAreEachReportedOnce) {
     });
 }
 
+// A second search in the same run, a while after the first, to a server that lets the new
+// search's first broadcast pass: its ping counts from the latest broadcast of this search, not
+// from any earlier one.
+TEST(NetLan, PingOfASecondSearchCountsFromItsLatestBroadcast) {
+    RunInPrivateNetwork(true, [] {
+        std::atomic<int> requests{0};
+        const std::string reply = QueryReplyBytes({});
+        FakeUdpResponder server(
+            [&](const std::string &) {
+                // The first search's broadcast is answered, the second's first is not.
+                return ++requests == 2 ? std::vector<std::string>{}
+                                       : std::vector<std::string>{reply};
+            },
+            {.port = 2342, .broadcast = true});
+        ASSERT_TRUE(server.ok()) << server.error();
+        std::vector<Reported> first;
+        NET_BeginLanSearch();
+        PollSearch(&first, 5000, [&] { return !first.empty(); });
+        ASSERT_EQ(first.size(), 1u);
+        SDL_Delay(2500);
+
+        std::vector<Reported> second;
+        NET_BeginLanSearch();
+        PollSearch(&second, 8000, [&] { return !second.empty(); });
+        ASSERT_EQ(second.size(), 1u);
+        const std::vector<FakeDatagram> got = server.Received();
+        ASSERT_EQ(got.size(), 3u); // one of the first search, two of the second
+        EXPECT_GE(got[2].at_ms - got[1].at_ms, 1900);
+        EXPECT_LT(second[0].ping, 1000u) << "timed from an earlier broadcast";
+    });
+}
+
 TEST(NetLan, PortOptionMovesTheBroadcast) {
     RunInPrivateNetwork(true, [] {
         ScopedArgs args({"quillaven-setup", "-port", "5000"});
@@ -100,10 +133,9 @@ TEST(NetLan, BroadcastWithNoNetworkStopsTheSearchWithTheError) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ended);
         ASSERT_NE(NET_QueryError(), nullptr);
-        EXPECT_EQ(std::string(NET_QueryError())
-                      .rfind("NET_SDL_SendPacket: Error transmitting packet: ", 0),
-                  0u)
-            << NET_QueryError();
+        // The system's own reason for this send, not a text left over from earlier.
+        EXPECT_STREQ(NET_QueryError(),
+                     "NET_SDL_SendPacket: Error transmitting packet: Network is unreachable");
         EXPECT_EQ(err, "Warning: " + std::string(NET_QueryError()) + "\n");
         EXPECT_FALSE(NET_PollQueries(RecordReport, &reports));
 

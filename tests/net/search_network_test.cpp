@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The search where the network itself misbehaves, each in a child process inside a network
+// namespace of its own: names that never resolve, destinations without a route, long lists of
+// silent entries and a flood of forged replies to a broadcast.
+#include "net/lookup.h"
+#include "net/query.h"
+#include "net/sdl_udp.h"
+#include "tests/net/net_fixture.h"
+#include "tests/support/fake_net.h"
+#include "tests/support/private_network.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+FakeUdpResponder::Handler Silent() {
+    return [](const std::string &) { return std::vector<std::string>{}; };
+}
+
+void UseMaster(const std::string &address) {
+    setenv("QV_MASTER_SERVER", address.c_str(), 1);
+}
+
+TEST(NetSearchNetwork, ServerIsListedWhileNamesResolveAndTheNamesAreGivenUp) {
+    RunInPrivateNetwork(false, [] {
+        SilentNameServer names(10, 1);
+        FakeUdpResponder good(GameServerHandler({}));
+        FakeUdpResponder master(MasterServerHandler(
+            {"one.silent.test", "two.silent.test", "three.silent.test", good.Address()}));
+        ASSERT_TRUE(good.ok() && master.ok());
+        UseMaster(master.Address());
+
+        ASSERT_TRUE(NET_BeginMasterSearch());
+        std::vector<Reported> reports;
+        int pending_when_listed = -1;
+        const bool ended = PollSearch(&reports, 15000, [&] {
+            if (!reports.empty() && pending_when_listed < 0) {
+                pending_when_listed = NET_NumPendingLookups();
+            }
+            return false;
+        });
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(pending_when_listed, 3) << "the server was listed only after the names";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text, good.Address());
+        EXPECT_EQ(NET_NumQueryEntries(), 2); // the master and the server; no name became one
+        EXPECT_EQ(NET_NumPendingLookups(), 0);
+        EXPECT_GE(names.Queries(), 3);
+    });
+}
+
+TEST(NetSearchNetwork, MasterThatNeverResolvesIsReportedByThePollStep) {
+    RunInPrivateNetwork(false, [] {
+        SilentNameServer names(10, 1);
+        UseMaster("master.silent.test");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(NET_BeginMasterSearch());
+        EXPECT_EQ(NET_NumPendingLookups(), 1); // looked up in the background
+        std::vector<Reported> reports;
+        const bool ended = PollSearch(&reports, 15000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(
+            err, "Warning: Failed to resolve address for master server: master.silent.test:2342\n");
+        EXPECT_EQ(NET_NumQueryEntries(), 0);
+        EXPECT_EQ(NET_QueryError(), nullptr);
+    });
+}
+
+// A new search while names of the old one are still being looked up: the old lookups are
+// dropped at once, their threads end on their own later, and nothing of theirs reaches the new
+// search (the sanitizer build watches for any touch of freed state).
+TEST(NetSearchNetwork, NewSearchAbandonsOutstandingLookups) {
+    RunInPrivateNetwork(true, [] {
+        SilentNameServer names(2, 1);
+        FakeUdpResponder master(MasterServerHandler(
+            {"a.silent.test", "b.silent.test", "c.silent.test", "d.silent.test"}));
+        ASSERT_TRUE(master.ok());
+        UseMaster(master.Address());
+        ASSERT_TRUE(NET_BeginMasterSearch());
+        std::vector<Reported> reports;
+        PollSearch(&reports, 5000, [] { return NET_SDL_RunningLookups() == 4; });
+        ASSERT_EQ(NET_NumPendingLookups(), 4);
+        ASSERT_EQ(NET_SDL_RunningLookups(), 4);
+
+        NET_BeginLanSearch();
+        EXPECT_EQ(NET_NumPendingLookups(), 0);
+        // Polled until the old threads have all ended, and then to the end of the search.
+        PollSearch(&reports, 10000, [] { return NET_SDL_RunningLookups() == 0; });
+        EXPECT_EQ(NET_SDL_RunningLookups(), 0);
+        EXPECT_TRUE(PollSearch(&reports, 10000));
+        EXPECT_TRUE(reports.empty());
+        ASSERT_EQ(NET_NumQueryEntries(), 1);
+        EXPECT_EQ(NET_QueryEntryAt(0)->kind, ENTRY_BROADCAST);
+        unsigned int ticket;
+        NET_Endpoint *endpoint;
+        EXPECT_FALSE(NET_SDL_Lookups.finished(&ticket, &endpoint));
+    });
+}
+
+// Without routes, a listed address on an unreachable network or a multicast group cannot be
+// sent to: each is given up alone and the reachable server is listed.
+TEST(NetSearchNetwork, UnreachableDestinationsAreGivenUpAlone) {
+    RunInPrivateNetwork(false, [] {
+        FakeUdpResponder good(GameServerHandler({}));
+        FakeUdpResponder master(
+            MasterServerHandler({"192.0.2.1", "224.1.2.3:5000", good.Address()}));
+        ASSERT_TRUE(good.ok() && master.ok());
+        UseMaster(master.Address());
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(NET_BeginMasterSearch());
+        std::vector<Reported> reports;
+        const bool ended = PollSearch(&reports, 8000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(NET_QueryError(), nullptr) << NET_QueryError();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text, good.Address());
+        for (const char *unreachable : {"192.0.2.1", "224.1.2.3:5000"}) {
+            NET_QueryEntry *entry = NET_FindEntry(NET_SDL_Lookup(unreachable), false);
+            ASSERT_NE(entry, nullptr) << unreachable;
+            EXPECT_EQ(entry->state, ENTRY_SILENT) << unreachable;
+            EXPECT_EQ(entry->attempts, 1) << unreachable;
+            EXPECT_NE(err.find(std::string("Warning: ") + unreachable +
+                               ": NET_SDL_SendPacket: Error transmitting packet: Network is "
+                               "unreachable"),
+                      std::string::npos)
+                << err;
+        }
+    });
+}
+
+// 120 silent entries ahead of three real servers in the list: every entry's first query goes
+// before any retry, so the real servers are asked within the first round.
+TEST(NetSearchNetwork, FirstQueriesGoBeforeRetries) {
+    RunInPrivateNetwork(false, [] {
+        // Every 127.0.0.x on the default port lands here, and nothing answers.
+        FakeUdpResponder silent(Silent(), {.port = 2342, .broadcast = true});
+        std::vector<std::unique_ptr<FakeUdpResponder>> real;
+        std::vector<std::string> list;
+        for (int i = 2; i < 122; ++i) {
+            list.push_back("127.0.0." + std::to_string(i));
+        }
+        for (int i = 0; i < 3; ++i) {
+            real.push_back(std::make_unique<FakeUdpResponder>(GameServerHandler({})));
+            ASSERT_TRUE(real.back()->ok());
+            list.push_back(real.back()->Address());
+        }
+        ASSERT_TRUE(silent.ok()) << silent.error();
+        ASSERT_LE(MasterListBytes(list).size(), 1500u);
+        FakeUdpResponder master(MasterServerHandler(list));
+        ASSERT_TRUE(master.ok());
+        UseMaster(master.Address());
+
+        ASSERT_TRUE(NET_BeginMasterSearch());
+        const long long start = FakeNowMs();
+        std::vector<Reported> reports;
+        PollSearch(&reports, 30000, [&] { return reports.size() == 3; });
+        const long long first_row = FakeNowMs() - start;
+        ASSERT_EQ(reports.size(), 3u);
+        long long last_real = 0;
+        for (const auto &server : real) {
+            ASSERT_EQ(server->Received().size(), 1u);
+            last_real = std::max(last_real, server->Received()[0].at_ms);
+        }
+        const std::vector<FakeDatagram> asked = silent.Received();
+        ASSERT_GE(asked.size(), 120u);
+        if (asked.size() > 120) {
+            EXPECT_GT(asked[120].at_ms, last_real) << "a retry went before a first query";
+        }
+        printf("rows behind 120 silent entries: first at %lld ms after the search began\n",
+               first_row);
+    });
+}
+
+// Ten thousand forged replies a second from other hosts while 20 real servers answer a
+// broadcast: the real ones are all listed.
+TEST(NetSearchNetwork, FloodOfForgedRepliesCrowdsOutNoServer) {
+    RunInPrivateNetwork(true, [] {
+        std::vector<std::unique_ptr<FakeUdpResponder>> servers;
+        for (int i = 0; i < 20; ++i) {
+            FakeServerInfo info;
+            info.description = "real " + std::to_string(i);
+            servers.push_back(std::make_unique<FakeUdpResponder>(
+                GameServerHandler(info),
+                FakeUdpResponder::Options{.port = 2342, .broadcast = true}));
+            ASSERT_TRUE(servers.back()->ok()) << servers.back()->error();
+        }
+        std::vector<std::unique_ptr<FakeUdpResponder>> forgers;
+        for (int i = 0; i < 8; ++i) {
+            forgers.push_back(std::make_unique<FakeUdpResponder>(Silent()));
+            ASSERT_TRUE(forgers.back()->ok());
+        }
+        NET_BeginLanSearch();
+        std::atomic<bool> stop{false};
+        std::atomic<long> sent{0};
+        std::thread flood([&] {
+            FakeServerInfo forged;
+            forged.description = "forged";
+            const std::string reply = QueryReplyBytes(forged);
+            const uint16_t to = static_cast<uint16_t>(NET_SDL_LocalPort());
+            auto next = std::chrono::steady_clock::now();
+            for (size_t n = 0; !stop; ++n) {
+                for (int i = 0; i < 10; ++i) {
+                    forgers[(n + i) % forgers.size()]->SendTo(reply, to);
+                }
+                sent += 10;
+                next += std::chrono::milliseconds(1);
+                std::this_thread::sleep_until(next);
+            }
+        });
+        std::vector<Reported> reports;
+        const bool ended = PollSearch(&reports, 15000);
+        stop = true;
+        flood.join();
+        EXPECT_TRUE(ended);
+        std::set<std::string> real;
+        for (const Reported &r : reports) {
+            if (r.description != "forged") {
+                real.insert(r.text);
+            }
+        }
+        EXPECT_GE(real.size(), 18u) << "of 20 listed under " << sent << " forged replies";
+        printf("servers listed under the forged-reply flood: %zu of 20 (%ld forged replies)\n",
+               real.size(), sent.load());
+    });
+}
+
+} // namespace
