@@ -18,8 +18,14 @@ char *connect_address = nullptr;
 
 namespace {
 
+// The server list's columns.
+constexpr int kPingColumnWidth = 7;
+constexpr int kAddressColumnWidth = 22;
+constexpr int kDescriptionColumnWidth = 40;
+// A server's description is cut to this many characters in its row.
+constexpr size_t kDescriptionLength = 46;
+
 TS_Window *server_list_window = nullptr;
-int server_rows_added = 0;
 // The rows' data, owned here because the buttons that point at it cannot free it; they all
 // belong to the current list window and are dropped when the next one opens.
 std::vector<std::unique_ptr<ServerRow>> server_rows;
@@ -67,6 +73,17 @@ void ListClosed(TS_Widget *, void *) {
     StopServerSearch();
 }
 
+// The text without the blanks (spaces and tabs) a paste brings along at either end.
+std::string TrimBlanks(const char *text) {
+    std::string trimmed = text;
+    const size_t first = trimmed.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+    return trimmed.substr(first);
+}
+
 } // namespace
 
 void OpenJoinGameDialog() {
@@ -102,9 +119,20 @@ void OpenJoinGameDialog() {
 }
 
 void JoinGame() {
-    if (connect_address == nullptr || connect_address[0] == '\0') {
+    const std::string address = connect_address != nullptr ? TrimBlanks(connect_address) : "";
+    if (address.empty()) {
         TS_MessageBox(nullptr, "Please enter a server address\nto connect to.");
         return;
+    }
+    // The game would take the parts as two words: an address mistyped, never meant.
+    if (address.find_first_of(" \t") != std::string::npos) {
+        TS_MessageBox(nullptr, "The server address\n\n   %s\n\nhas a blank inside it.",
+                      address.c_str());
+        return;
+    }
+    if (address != connect_address) {
+        free(connect_address);
+        connect_address = M_DupString(address.c_str());
     }
     ResponseFile *response_file = NewResponseFile();
     AddResponseLine(response_file, "-connect %s", connect_address);
@@ -131,12 +159,11 @@ void FindInternetServer() {
 }
 
 void OpenServerListWindow(const char *title) {
-    server_rows_added = 0;
     server_rows.clear();
     server_list_window = TS_NewWindow(title);
     TS_Table *table = TS_NewTable(3);
     TS_AddToTable(server_list_window, TS_NewScrollPane(70, 10, table));
-    TS_SetColumnWidths(table, 7, 22, 40);
+    TS_SetColumnWidths(table, kPingColumnWidth, kAddressColumnWidth, kDescriptionColumnWidth);
     TS_SetPeriodicCallback(PollCallback, table, 1);
     TS_SignalConnect(TS_WIDGET(server_list_window), "closed", ListClosed, nullptr);
 }
@@ -149,9 +176,11 @@ void PollServerSearch(TS_Table *table) {
     if (const char *error = NET_QueryError()) {
         // The search was cut short: say why instead of pretending nothing answered, within the
         // address and description columns.
-        TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel(WrapText(error, 22 + 40).c_str()),
-                      TS_CELL_SPAN_RIGHT, nullptr);
-    } else if (server_rows_added == 0) {
+        TS_AddWidgets(
+            table, TS_CELL_EMPTY,
+            TS_NewLabel(WrapText(error, kAddressColumnWidth + kDescriptionColumnWidth).c_str()),
+            TS_CELL_SPAN_RIGHT, nullptr);
+    } else if (server_rows.empty()) {
         TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel("No servers found."), nullptr);
     }
 }
@@ -160,7 +189,7 @@ void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int pin
                   TS_Table *table) {
     char ping_text[16];
     M_FormatString(ping_text, sizeof ping_text, "%ims", static_cast<int>(ping));
-    char description[47];
+    char description[kDescriptionLength + 1];
     M_CopyString(description, info->description, sizeof description);
 
     auto row = std::make_unique<ServerRow>();
@@ -173,7 +202,6 @@ void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int pin
                   TS_NewButtonWithCallback(row->address, RowPressed, row.get()),
                   TS_NewLabel(description), nullptr);
     server_rows.push_back(std::move(row));
-    ++server_rows_added;
 }
 
 void StopServerSearch() {
@@ -225,5 +253,5 @@ void ResetJoinGameVariables() {
     }
     free(connect_address);
     connect_address = nullptr;
-    server_rows_added = 0;
+    server_rows.clear();
 }

@@ -328,7 +328,7 @@ TEST_F(JoinGameTest, ChoosingAServer) {
 TEST_F(JoinGameTest, ConnectWithoutAnAddressAsksForOne) {
     Apply("vorn");
     OpenJoinGameDialog();
-    for (const char *address : std::initializer_list<const char *>{"", nullptr}) {
+    for (const char *address : std::initializer_list<const char *>{"", " \t ", nullptr}) {
         free(connect_address);
         connect_address = address != nullptr ? strdup(address) : nullptr;
         TsPushKey(SDL_SCANCODE_F10, SDLK_F10);
@@ -342,7 +342,53 @@ TEST_F(JoinGameTest, ConnectWithoutAnAddressAsksForOne) {
     }
 }
 
+// A blank inside an address is a typing error: it is reported, and nothing is launched (a
+// launch would end this process).
+TEST_F(JoinGameTest, AddressWithABlankInsideIsReportedInsteadOfLaunched) {
+    Apply("vorn");
+    OpenJoinGameDialog();
+    free(connect_address);
+    connect_address = strdup("  my server:2342 ");
+    TsPushKey(SDL_SCANCODE_F10, SDLK_F10);
+    TsDispatchAll();
+    TS_Window *box = TS_GetActiveWindow();
+    EXPECT_EQ(box->title, nullptr);
+    TS_DrawDesktop();
+    EXPECT_TRUE(FindOnScreen("The server address").has_value()) << ScreenText();
+    EXPECT_TRUE(FindOnScreen("   my server:2342").has_value()) << ScreenText();
+    EXPECT_TRUE(FindOnScreen("has a blank inside it.").has_value()) << ScreenText();
+    TS_CloseWindow(box);
+}
+
 #ifdef __linux__
+// A master whose name never resolves: the screen keeps being drawn and keys taken while it is
+// looked up, Escape closes the list on the pass that reads it, and the lookup goes with it. (A
+// lookup on the interface's thread would hold the first pass for the resolver's 10 s.)
+TEST_F(JoinGameTest, EscapeClosesTheListWhileTheMasterIsStillLookedUp) {
+    Apply("vorn");
+    RunInPrivateNetwork(false, [this] {
+        SilentNameServer names(10, 1);
+        master_env.Set("master.silent.test");
+        SearchThroughMaster();
+        int passes = 0;
+        int pending_at_escape = -1;
+        RunLoopUntil(
+            [&] {
+                ++passes;
+                if (passes == 20) {
+                    pending_at_escape = NET_NumPendingLookups();
+                    TsPushScancode(SDL_SCANCODE_ESCAPE);
+                }
+                return passes > 20 && ServerListWindow() == nullptr;
+            },
+            3000);
+        EXPECT_EQ(pending_at_escape, 1);
+        EXPECT_EQ(ServerListWindow(), nullptr);
+        EXPECT_EQ(NET_NumPendingLookups(), 0);
+        EXPECT_GE(names.Queries(), 1);
+    });
+}
+
 // "Find server on local network..." inside a private network: a server on the broadcast port is
 // listed as a server on the local network is, by its address alone.
 TEST_F(JoinGameTest, LocalNetworkSearchListsTheServerThatAnswers) {
@@ -383,7 +429,8 @@ TEST_F(JoinGameTest, LocalNetworkSearchWithoutANetworkShowsTheError) {
         OpenJoinGameDialog();
         FindLanServer();
         RunLoopUntil([] {
-            const std::optional<Cell> at = FindOnScreen("NET_SDL_SendPacket: Error transmitting");
+            const std::optional<Cell> at =
+                FindOnScreen("NET_SDL_SendPacket: Error transmitting packet: Network is");
             if (at.has_value()) {
                 // From the address column on, broken at blanks into lines that fit the list.
                 EXPECT_EQ(at->x, 12);
@@ -400,7 +447,7 @@ TEST_F(JoinGameTest, LocalNetworkSearchWithoutANetworkShowsTheError) {
 // JoinGame in a child: the response file's lines, then the game runs and the setup ends.
 class JoinGameLaunchTest : public ::testing::Test {
   protected:
-    std::string LaunchedLines(const char *family) {
+    std::string LaunchedLines(const char *family, const char *address = "127.0.0.1:5000") {
         ChildResult result = RunInChild([&] {
             ResetGameSelection();
             M_ResetConfigBindings();
@@ -416,7 +463,7 @@ class JoinGameLaunchTest : public ::testing::Test {
             player_class = 1;
             extra_params[0] = strdup("-nomusic");
             extra_wads[0] = strdup("my maps/e1.wad");
-            connect_address = strdup("127.0.0.1:5000");
+            connect_address = strdup(address);
             JoinGame();
             ADD_FAILURE() << "JoinGame returned: the setup did not end";
         });
@@ -445,6 +492,11 @@ TEST_F(JoinGameLaunchTest, ResponseFileLinesInOrder) {
     EXPECT_EQ(LaunchedLines("runak"), "-connect 127.0.0.1:5000\n-class 1\n-nomusic\n-iwad "
                                       "runak.wad\n-file\n\"my maps/e1.wad\"\n" +
                                           tail);
+}
+
+TEST_F(JoinGameLaunchTest, BlanksAroundTheAddressAreLeftOut) {
+    EXPECT_EQ(LaunchedLines("vorn", " \t127.0.0.1:5000  ").rfind("-connect 127.0.0.1:5000\n", 0),
+              0u);
 }
 
 } // namespace
