@@ -6,6 +6,9 @@
 struct NET_Endpoint;
 
 struct NET_LookupService {
+    // The endpoint of a text that needs no lookup (a dotted address), or null: such a text is
+    // taken at once, never queued behind names.
+    NET_Endpoint *(*at_once)(const char *text);
     // Starts looking up `text` under `ticket`; false when no more lookups can run just now (the
     // caller tries again later).
     bool (*start)(unsigned int ticket, const char *text);
@@ -17,7 +20,7 @@ struct NET_LookupService {
     void (*abandon)();
 };
 
-// The UDP module's lookups: a dotted address answers at once, a host name is resolved on a
+// The UDP module's lookups: a dotted address is taken at once, a host name is resolved on a
 // thread of its own.
 extern NET_LookupService NET_SDL_Lookups;
 

@@ -121,8 +121,7 @@ void LookupDone(const PendingLookup &lookup, NET_Endpoint *endpoint) {
 }
 
 // Takes the answers of finished lookups, gives up those that took too long, and starts waiting
-// ones while there is room. Dotted addresses answer at once, so this goes round until nothing
-// more can be done now.
+// ones while there is room; goes round while that makes progress.
 void AdvanceLookups() {
     std::vector<PendingLookup> &lookups = query.search.lookups;
     for (bool progress = true; progress && !lookups.empty();) {
@@ -244,6 +243,14 @@ void SendOneQuery() {
     }
 }
 
+void AddServerOrLookUp(const char *address) {
+    if (NET_Endpoint *server = query.lookups->at_once(address)) {
+        NET_FindEntry(server, true);
+    } else {
+        query.search.lookups.push_back({address, false, 0, 0});
+    }
+}
+
 void HandleMasterList(size_t master_index, NET_Buffer *buffer) {
     std::vector<const char *> addresses;
     // A list is expected only while the master is being asked: a second list in one search
@@ -254,7 +261,7 @@ void HandleMasterList(size_t master_index, NET_Buffer *buffer) {
         return;
     }
     for (const char *address : addresses) {
-        query.search.lookups.push_back({address, false, 0, 0});
+        AddServerOrLookUp(address);
     }
     query.search.entries[master_index].state = ENTRY_ANSWERED;
 }
@@ -289,8 +296,11 @@ void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, NET_QueryCallba
         entry = NET_FindEntry(sender, true);
         entry->state = ENTRY_ASKED;
         entry->asked_at = asked_at;
-    } else if (entry->state == ENTRY_ANSWERED) {
-        return; // a server is reported once per search
+    } else if (entry->state != ENTRY_ASKED) {
+        // A server is reported once per search, and only while it is being asked: not before its
+        // first query (its ping would count from nothing), nor once given up (it may be one
+        // that could not be sent to).
+        return;
     }
     RecordAnswer(static_cast<size_t>(entry - query.search.entries.data()), info, callback,
                  user_data);
@@ -357,7 +367,12 @@ bool NET_BeginMasterSearch() {
     if (!query.search.error.empty()) {
         return false;
     }
-    query.search.lookups.push_back({NET_MasterAddress(), true, 0, 0});
+    const char *address = NET_MasterAddress();
+    if (NET_Endpoint *master = query.lookups->at_once(address)) {
+        AddEntry(ENTRY_MASTER, master);
+    } else {
+        query.search.lookups.push_back({address, true, 0, 0});
+    }
     return true;
 }
 

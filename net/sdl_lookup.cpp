@@ -43,32 +43,34 @@ void ForgetFinishedThreads() {
                   [](const std::shared_ptr<Job> &job) { return job->done.load(); });
 }
 
-bool Start(unsigned int ticket, const char *text) {
+NET_Endpoint *AtOnce(const char *text) {
     std::string host_name;
     uint16_t port;
     NET_SDL_SplitAddress(text, &host_name, &port);
-    auto job = std::make_shared<Job>();
-    if (PL_ParseNumericHost(host_name.c_str(), &job->host)) {
-        job->found = true;
-        job->done = true;
-    } else {
-        ForgetFinishedThreads();
-        if (lookups.running.size() >= kMaxThreads) {
-            return false;
-        }
-        job->host_name = std::move(host_name);
-        try {
-            std::thread([job] {
-                uint32_t host = 0;
-                job->found = PL_LookupHost(job->host_name.c_str(), &host);
-                job->host = host;
-                job->done.store(true, std::memory_order_release);
-            }).detach();
-        } catch (const std::system_error &) {
-            return false; // no thread now; asked again later
-        }
-        lookups.running.push_back(job);
+    uint32_t host;
+    return PL_ParseNumericHost(host_name.c_str(), &host) ? NET_SDL_InternEndpoint(host, port)
+                                                         : nullptr;
+}
+
+bool Start(unsigned int ticket, const char *text) {
+    ForgetFinishedThreads();
+    if (lookups.running.size() >= kMaxThreads) {
+        return false;
     }
+    uint16_t port;
+    auto job = std::make_shared<Job>();
+    NET_SDL_SplitAddress(text, &job->host_name, &port);
+    try {
+        std::thread([job] {
+            uint32_t host = 0;
+            job->found = PL_LookupHost(job->host_name.c_str(), &host);
+            job->host = host;
+            job->done.store(true, std::memory_order_release);
+        }).detach();
+    } catch (const std::system_error &) {
+        return false; // no thread now; asked again later
+    }
+    lookups.running.push_back(job);
     lookups.wanted.push_back({ticket, port, std::move(job)});
     return true;
 }
@@ -92,6 +94,7 @@ void Abandon() {
 } // namespace
 
 NET_LookupService NET_SDL_Lookups = {
+    .at_once = AtOnce,
     .start = Start,
     .finished = Finished,
     .abandon = Abandon,

@@ -42,7 +42,8 @@ struct World {
     std::deque<std::pair<int, std::string>> inbox; // sender, bytes
     std::set<int> refusing;                        // destinations the system refuses
     bool socket_broken = false;
-    bool origin_refused = false; // the broadcast or the master was refused
+    // This search was told of a socket failure, or of a refused broadcast or master.
+    bool search_failed = false;
     std::vector<Sent> sent;
     int sent_this_step = 0;
     std::map<int, std::vector<unsigned int>> asked; // per destination, this search
@@ -69,6 +70,11 @@ bool InitServer() {
     return false;
 }
 
+bool IsMaster(NET_Endpoint *endpoint) {
+    const NET_QueryEntry *entry = NET_FindEntry(endpoint, false);
+    return entry != nullptr && entry->kind == ENTRY_MASTER;
+}
+
 NET_SendResult Send(NET_Endpoint *endpoint, NET_Buffer *) {
     const int id = endpoint == &NET_BroadcastEndpoint ? -1 : IdOf(endpoint);
     if (id >= 0) {
@@ -78,12 +84,13 @@ NET_SendResult Send(NET_Endpoint *endpoint, NET_Buffer *) {
     }
     if (world.socket_broken) {
         NET_SetTransportError("socket broken");
+        world.search_failed = true;
         return NET_SendResult::SOCKET_FAILED;
     }
     if (world.refusing.count(id) != 0) {
         NET_SetTransportError("refused");
-        if (id == -1 || id == 0) {
-            world.origin_refused = true;
+        if (id == -1 || (id == 0 && IsMaster(endpoint))) {
+            world.search_failed = true;
         }
         return NET_SendResult::DESTINATION_FAILED;
     }
@@ -133,6 +140,16 @@ NET_Transport transport = {
     .lookup = Lookup,
 };
 
+// "dN" stands for a dotted address, taken at once.
+NET_Endpoint *AtOnce(const char *text) {
+    int id;
+    char rest;
+    if (sscanf(text, "d%d%c", &id, &rest) == 1 && id >= 0 && id < kListedEndpoints) {
+        return &endpoints[id];
+    }
+    return nullptr;
+}
+
 bool StartLookup(unsigned int ticket, const char *text) {
     if (world.busy) {
         return false;
@@ -158,6 +175,7 @@ void AbandonLookups() {
 }
 
 NET_LookupService lookups = {
+    .at_once = AtOnce,
     .start = StartLookup,
     .finished = FinishedLookup,
     .abandon = AbandonLookups,
@@ -180,7 +198,7 @@ NET_Endpoint *Resolved(const std::string &text) {
 void StartSearch(bool master) {
     world.asked.clear();
     world.reported.clear();
-    world.origin_refused = false;
+    world.search_failed = false;
     world.master_search = master;
     world.search_started = world.now;
     if (master) {
@@ -216,7 +234,7 @@ bool Poll() {
     if (const char *error = NET_QueryError()) {
         FUZZ_CHECK(!goes_on);
         // Only the socket, or the one destination a search rests on, ends it with an error.
-        FUZZ_CHECK(world.socket_broken || world.origin_refused);
+        FUZZ_CHECK(world.search_failed);
         FUZZ_CHECK(error[0] != '\0');
     }
     return goes_on;
@@ -241,7 +259,8 @@ std::string MasterList(FuzzInput &input) {
     const int count = input.Byte() % 24;
     for (int i = 0; i < count; ++i) {
         const uint8_t kind = input.Byte();
-        bytes += kind % 4 == 0 ? input.Text(12) : "e" + std::to_string(kind % kListedEndpoints);
+        const std::string id = std::to_string(kind % kListedEndpoints);
+        bytes += kind % 4 == 0 ? input.Text(12) : (kind % 4 == 1 ? "d" : "e") + id;
         bytes += '\0';
     }
     return bytes;
@@ -313,9 +332,10 @@ void Run(FuzzInput &input) {
         static_cast<unsigned int>(NET_NumQueryEntries() + world.answered.size());
     const unsigned int limit =
         (lookups_left / 16 + 2) * 5100 + entries_bound * 3 * 50 + 3 * 2000 + 2000 + 1000;
-    const unsigned int end_by = world.now + limit;
+    // Differences, like the search's own: the clock wraps during long fuzzing runs.
+    const unsigned int ending_from = world.now;
     while (Poll()) {
-        FUZZ_CHECK(world.now < end_by);
+        FUZZ_CHECK(world.now - ending_from < limit);
         world.now += 10;
     }
 }

@@ -88,6 +88,25 @@ TEST(NetUdp, PortOptionChangesLookupsButNotTheSuffixRule) {
     EXPECT_EQ(result.out, "port 5000\nplain 127.0.0.1:5000\ndefault 127.0.0.1\n");
 }
 
+// "-port" is read by the rule of the port after a colon: cut to 16 bits, never overflowing.
+TEST(NetUdp, PortOptionIsCutTo16Bits) {
+    struct Case {
+        const char *value;
+        int port;
+    };
+    for (const Case &c : {Case{"70000", 4464}, Case{"99999999999999", 16383}, Case{"-1", 65535},
+                          Case{"12x", 12}, Case{"x", 0}}) {
+        ChildResult result = RunInChild([&] {
+            NET_SDL_Shutdown();
+            ScopedArgs args({"quillaven-setup", "-port", c.value});
+            printf("%d", NET_SDL_InitClient() ? NET_SDL_Port() : -1);
+            NET_SDL_Shutdown();
+        });
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(result.out, std::to_string(c.port)) << c.value;
+    }
+}
+
 TEST(NetUdp, SeventeenthModuleIsFatal) {
     ChildResult result = RunInChild([] {
         ScopedArgs args({"quillaven-setup", "-nogui"});

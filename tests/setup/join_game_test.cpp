@@ -385,6 +385,10 @@ TEST_F(JoinGameTest, EscapeClosesTheListWhileTheMasterIsStillLookedUp) {
         EXPECT_EQ(pending_at_escape, 1);
         EXPECT_EQ(ServerListWindow(), nullptr);
         EXPECT_EQ(NET_NumPendingLookups(), 0);
+        // The lookup was real: its query reached the name server, which never answers.
+        for (int waited = 0; waited < 3000 && names.Queries() == 0; waited += 10) {
+            SDL_Delay(10);
+        }
         EXPECT_GE(names.Queries(), 1);
     });
 }
