@@ -2,9 +2,10 @@
 // Win32 half of the UDP sockets and lookups: Winsock 2.
 #include "platform/socket.h"
 
-#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// mswsock.h needs the types of winsock2.h.
+#include <mswsock.h>
 
 #include <mutex>
 #include <string>
