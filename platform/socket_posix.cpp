@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // POSIX half of the UDP sockets and lookups: BSD sockets and getaddrinfo.
 #include "platform/socket.h"
+#include "platform/socket_start.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,20 +20,6 @@ sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
     address.sin_addr.s_addr = host;
     address.sin_port = port;
     return address;
-}
-
-bool Lookup(const char *name, int flags, uint32_t *host) {
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = flags;
-    addrinfo *found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
-        return false;
-    }
-    *host = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return true;
 }
 
 } // namespace
@@ -132,14 +118,10 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
     }
 }
 
-bool PL_LookupHost(const char *name, uint32_t *host) {
-    return Lookup(name, 0, host);
-}
-
-bool PL_ParseNumericHost(const char *name, uint32_t *host) {
-    return Lookup(name, AI_NUMERICHOST, host);
-}
-
 std::string PL_SocketErrorText(int error) {
     return strerror(error);
+}
+
+int PL_StartSockets() {
+    return 0; // nothing to start
 }

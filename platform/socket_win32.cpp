@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Win32 half of the UDP sockets and lookups: Winsock 2.
 #include "platform/socket.h"
+#include "platform/socket_start.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -16,8 +17,18 @@
 
 namespace {
 
-// Winsock is started once for the process and left running until it ends.
-int StartWinsock() {
+sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = host;
+    address.sin_port = port;
+    return address;
+}
+
+} // namespace
+
+int PL_StartSockets() {
+    // Started once for the process and left running until it ends.
     static std::once_flag once;
     static int result = 0;
     std::call_once(once, [] {
@@ -27,35 +38,8 @@ int StartWinsock() {
     return result;
 }
 
-sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = host;
-    address.sin_port = port;
-    return address;
-}
-
-bool Lookup(const char *name, int flags, uint32_t *host) {
-    if (StartWinsock() != 0) {
-        return false;
-    }
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = flags;
-    addrinfo *found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
-        return false;
-    }
-    *host = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return true;
-}
-
-} // namespace
-
 int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
-    if (const int error = StartWinsock(); error != 0) {
+    if (const int error = PL_StartSockets(); error != 0) {
         return error;
     }
     SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
@@ -160,14 +144,6 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
     default:
         return PL_ReceiveResult::FAILED;
     }
-}
-
-bool PL_LookupHost(const char *name, uint32_t *host) {
-    return Lookup(name, 0, host);
-}
-
-bool PL_ParseNumericHost(const char *name, uint32_t *host) {
-    return Lookup(name, AI_NUMERICHOST, host);
 }
 
 std::string PL_SocketErrorText(int error) {
