@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // POSIX half of the UDP sockets and lookups: BSD sockets and getaddrinfo.
-#include "platform/socket.h"
-#include "platform/socket_start.h"
+#include "platform/socket_internal.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -66,22 +64,7 @@ PL_SendResult PL_SendDatagram(PL_Socket socket, uint32_t host, uint16_t port, co
         return PL_SendResult::SENT;
     }
     *error = errno;
-    switch (*error) {
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case EINTR:
-    case ENOBUFS:
-    case ENOMEM:
-        return PL_SendResult::SENT;
-    case EBADF:
-    case ENOTSOCK:
-    case EFAULT:
-        return PL_SendResult::SOCKET_FAILED;
-    default:
-        return PL_SendResult::DESTINATION_FAILED;
-    }
+    return PL_SendFailure(*error);
 }
 
 PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacity, size_t *length,
@@ -97,29 +80,7 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
         return PL_ReceiveResult::DATAGRAM;
     }
     *error = errno;
-    switch (*error) {
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-        return PL_ReceiveResult::NONE;
-    case EINTR:
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-    case ENETDOWN:
-    case EPROTO:
-    case ETIMEDOUT:
-    case EMSGSIZE:
-        return PL_ReceiveResult::DROPPED;
-    default:
-        return PL_ReceiveResult::FAILED;
-    }
-}
-
-std::string PL_SocketErrorText(int error) {
-    return strerror(error);
+    return PL_ReceiveFailure(*error);
 }
 
 int PL_StartSockets() {

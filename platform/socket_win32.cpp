@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Win32 half of the UDP sockets and lookups: Winsock 2.
-#include "platform/socket.h"
-#include "platform/socket_start.h"
+#include "platform/socket_internal.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // mswsock.h needs the types of winsock2.h.
 #include <mswsock.h>
 
+#include <cerrno>
 #include <mutex>
 #include <string>
 
@@ -16,6 +16,53 @@
 #endif
 
 namespace {
+
+// The one translation of Winsock's error codes into the errno values of the interface.
+int ErrnoFromWinsock(int error) {
+    switch (error) {
+    case WSAEWOULDBLOCK:
+        return EWOULDBLOCK;
+    case WSAEINTR:
+        return EINTR;
+    case WSAENOBUFS:
+        return ENOBUFS;
+    case WSAENOTSOCK:
+    case WSANOTINITIALISED:
+        return ENOTSOCK;
+    case WSAENETDOWN:
+        return ENETDOWN;
+    case WSAEFAULT:
+        return EFAULT;
+    case WSAEACCES:
+        return EACCES;
+    case WSAEINVAL:
+        return EINVAL;
+    case WSAEADDRINUSE:
+        return EADDRINUSE;
+    case WSAEADDRNOTAVAIL:
+        return EADDRNOTAVAIL;
+    case WSAEAFNOSUPPORT:
+        return EAFNOSUPPORT;
+    case WSAEMSGSIZE:
+        return EMSGSIZE;
+    case WSAENETUNREACH:
+        return ENETUNREACH;
+    case WSAEHOSTUNREACH:
+        return EHOSTUNREACH;
+    case WSAENETRESET:
+        return ENETRESET;
+    case WSAECONNRESET:
+        return ECONNRESET;
+    case WSAECONNREFUSED:
+        return ECONNREFUSED;
+    case WSAETIMEDOUT:
+        return ETIMEDOUT;
+    case WSAEMFILE:
+        return EMFILE;
+    default:
+        return EIO;
+    }
+}
 
 sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
     sockaddr_in address = {};
@@ -40,7 +87,7 @@ int PL_StartSockets() {
 
 int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
     if (const int error = PL_StartSockets(); error != 0) {
-        return error;
+        return ErrnoFromWinsock(error);
     }
     SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                           WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
@@ -50,7 +97,7 @@ int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
         s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED);
     }
     if (s == INVALID_SOCKET) {
-        return WSAGetLastError();
+        return ErrnoFromWinsock(WSAGetLastError());
     }
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     u_long non_blocking = 1;
@@ -60,7 +107,7 @@ int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
         setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) !=
             0 ||
         bind(s, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0) {
-        const int error = WSAGetLastError();
+        const int error = ErrnoFromWinsock(WSAGetLastError());
         closesocket(s);
         return error;
     }
@@ -100,20 +147,8 @@ PL_SendResult PL_SendDatagram(PL_Socket socket, uint32_t host, uint16_t port, co
                sizeof to) != SOCKET_ERROR) {
         return PL_SendResult::SENT;
     }
-    *error = WSAGetLastError();
-    switch (*error) {
-    case WSAEWOULDBLOCK:
-    case WSAEINTR:
-    case WSAENOBUFS:
-        return PL_SendResult::SENT;
-    case WSAENOTSOCK:
-    case WSANOTINITIALISED:
-    case WSAENETDOWN:
-    case WSAEFAULT:
-        return PL_SendResult::SOCKET_FAILED;
-    default:
-        return PL_SendResult::DESTINATION_FAILED;
-    }
+    *error = ErrnoFromWinsock(WSAGetLastError());
+    return PL_SendFailure(*error);
 }
 
 PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacity, size_t *length,
@@ -130,38 +165,6 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
         *port = from.sin_port;
         return PL_ReceiveResult::DATAGRAM;
     }
-    *error = WSAGetLastError();
-    switch (*error) {
-    case WSAEWOULDBLOCK:
-        return PL_ReceiveResult::NONE;
-    case WSAEINTR:
-    case WSAECONNRESET:
-    case WSAENETRESET:
-    case WSAEHOSTUNREACH:
-    case WSAENETUNREACH:
-    case WSAETIMEDOUT:
-        return PL_ReceiveResult::DROPPED;
-    default:
-        return PL_ReceiveResult::FAILED;
-    }
-}
-
-std::string PL_SocketErrorText(int error) {
-    wchar_t *buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::string text;
-    if (n > 0) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, -1, nullptr, 0, nullptr, nullptr);
-        if (size > 1) {
-            text.resize(static_cast<size_t>(size - 1));
-            WideCharToMultiByte(CP_UTF8, 0, buffer, -1, text.data(), size, nullptr, nullptr);
-        }
-    }
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text.empty() ? "error " + std::to_string(error) : text;
+    *error = ErrnoFromWinsock(WSAGetLastError());
+    return PL_ReceiveFailure(*error);
 }
