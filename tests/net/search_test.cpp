@@ -166,8 +166,9 @@ TEST_F(SearchTest, ProgramStartedLaterDoesNotInheritTheSocket) {
     ASSERT_NE(file, nullptr);
     fputs(script.c_str(), file);
     fclose(file);
-    EXPECT_EQ(PL_RunProgram("/bin/sh", dir.File("check.sh")), 0)
-        << "3: the program holds the socket; 4: the socket was not found";
+    int status = -1;
+    ASSERT_EQ(PL_RunProgram("/bin/sh", dir.File("check.sh"), &status), 0);
+    EXPECT_EQ(status, 0) << "3: the program holds the socket; 4: the socket was not found";
 }
 #endif
 
