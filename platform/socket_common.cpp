@@ -17,7 +17,8 @@
 namespace {
 
 bool Lookup(const char *name, int flags, uint32_t *host) {
-    if (PL_StartSockets() != 0) {
+    // Some systems take an empty name for this host itself; here it names nothing.
+    if (name[0] == '\0' || PL_StartSockets() != 0) {
         return false;
     }
     addrinfo hints = {};
