@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
@@ -76,6 +77,7 @@ TS_Button *TS_NewButtonWithCallback(const char *label, TS_SignalHandler callback
 }
 
 void TS_SetButtonLabel(TS_Button *button, const char *label) {
+    TS_RequestDesktopPass();
     char *copy = strdup(label);
     free(button->label);
     button->label = copy;

@@ -31,6 +31,10 @@ unsigned int periodic_callback_period = 0;
 TS_DrawHook draw_hook = nullptr;
 void *draw_hook_data = nullptr;
 
+// Something may show differently since the desktop was last drawn: input arrived, a widget or
+// window changed. The main loop draws the desktop only then.
+bool pass_requested = true;
+
 bool MouseOnHelpHint() {
     int x, y;
     TS_GetMousePosition(&x, &y);
@@ -90,6 +94,7 @@ void TS_AddDesktopWindow(TS_Window *window) {
     }
     all_windows[num_windows++] = window;
     TS_SetWidgetFocus(TS_WIDGET(window), 1);
+    TS_RequestDesktopPass();
 }
 
 void TS_RemoveDesktopWindow(TS_Window *window) {
@@ -106,6 +111,7 @@ void TS_RemoveDesktopWindow(TS_Window *window) {
     if (num_windows > 0) {
         TS_SetWidgetFocus(TS_WIDGET(all_windows[num_windows - 1]), 1);
     }
+    TS_RequestDesktopPass();
 }
 
 TS_Window *TS_GetActiveWindow() {
@@ -114,6 +120,7 @@ TS_Window *TS_GetActiveWindow() {
 
 void TS_SetDesktopTitle(const char *title) {
     desktop_title = title != nullptr ? title : "";
+    TS_RequestDesktopPass();
     // Before the screen opens there is no SDL window to title yet.
     if (SDL_Window *sdl_window = TS_GetScreenWindow(); sdl_window != nullptr) {
         SDL_SetWindowTitle(sdl_window, desktop_title.c_str());
@@ -139,10 +146,16 @@ void TS_DrawDesktop() {
         TS_DrawWindow(all_windows[i]);
     }
 
+    // Cleared after drawing: a change that drawing itself makes is already in this picture.
+    pass_requested = false;
     TS_RefreshScreen();
     if (draw_hook != nullptr) {
         draw_hook(draw_hook_data);
     }
+}
+
+void TS_RequestDesktopPass() {
+    pass_requested = true;
 }
 
 void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {
@@ -152,7 +165,12 @@ void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {
 
 void TS_DispatchEvents() {
     int key;
-    while ((key = TS_GetEvent()) > 0) {
+    while ((key = TS_GetEvent()) >= 0) {
+        TS_RequestDesktopPass();
+        // The pointer entered another cell: the caller redraws before taking more input.
+        if (key == 0) {
+            break;
+        }
         TS_Window *active = TS_GetActiveWindow();
         if (active == nullptr) {
             continue;
@@ -172,8 +190,18 @@ void TS_SetPeriodicCallback(TS_PeriodicCallback callback, void *user_data, unsig
 void TS_MainLoop() {
     TS_DispatchEvents();
 
+    pass_requested = true;
     while (num_windows > 0) {
-        TS_DrawDesktop();
+        if (pass_requested) {
+            TS_DrawDesktop();
+        } else {
+            // Nothing drawn can have changed; the picture still follows the blink phase and
+            // the window's events.
+            TS_RefreshScreen();
+            if (draw_hook != nullptr) {
+                draw_hook(draw_hook_data);
+            }
+        }
 
         // Read afresh every pass: the callback may replace or remove itself.
         if (periodic_callback != nullptr) {

@@ -21,9 +21,9 @@ void TS_SetDesktopTitle(const char *title);
 // changed (TS_RefreshScreen).
 void TS_DrawDesktop();
 
-// Called at the end of every TS_DrawDesktop, once the picture on screen is up to date, whether
-// or not that pass had anything new to present. Tests that act once per picture use it; a null
-// hook removes it.
+// Called at the end of every TS_DrawDesktop and of every pass of the main loop that had nothing
+// to draw, once the picture on screen is up to date, whether or not it had anything new to
+// present. Tests that act once per pass use it; a null hook removes it.
 using TS_DrawHook = void (*)(void *user_data);
 void TS_SetDrawHook(TS_DrawHook hook, void *user_data);
 
@@ -34,5 +34,11 @@ void TS_DispatchEvents();
 // milliseconds; (nullptr, nullptr, 0) removes it.
 void TS_SetPeriodicCallback(TS_PeriodicCallback callback, void *user_data, unsigned int period);
 
-// Runs until the last window has closed.
+// Marks the desktop for drawing on the next pass of the main loop. Every call that changes what
+// a widget or window shows makes it, and so does any input; a pass without one draws nothing
+// and only keeps the picture current (blink phase, window events).
+void TS_RequestDesktopPass();
+
+// Runs until the last window has closed; draws the desktop on a pass only when it was marked
+// for one.
 void TS_MainLoop();

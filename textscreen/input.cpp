@@ -2,6 +2,8 @@
 // The only place that reads SDL's keyboard, text and mouse events.
 #include "textscreen/input.h"
 
+#include "textscreen/desktop.h"
+
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
 
@@ -283,6 +285,8 @@ int TS_GetEvent() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (input.callback != nullptr && input.callback(&event, input.callback_data) != 0) {
+            // What the hook did with the event may show.
+            TS_RequestDesktopPass();
             continue;
         }
         switch (event.type) {

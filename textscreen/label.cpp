@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/screen.h"
 
@@ -100,6 +101,7 @@ TS_Label *TS_NewLabel(const char *text) {
 }
 
 void TS_SetLabel(TS_Label *label, const char *text) {
+    TS_RequestDesktopPass();
     // Copy before releasing the old text: the new one may point into it.
     const size_t size = std::strlen(text) + 1;
     char *copy = static_cast<char *>(std::malloc(size));
@@ -133,5 +135,6 @@ void TS_SetLabel(TS_Label *label, const char *text) {
 }
 
 void TS_SetLabelFgColor(TS_Label *label, int color) {
+    TS_RequestDesktopPass();
     label->fg = color;
 }

@@ -7,10 +7,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 const unsigned short TS_CodePage[256] = {
@@ -53,7 +56,7 @@ namespace {
 const TS_Font small_font = {"small", TS_FontSmallData, 4, 8};
 const TS_Font normal_font = {"normal", TS_FontNormalData, 8, 16};
 const TS_Font large_font = {"large", TS_FontLargeData, 16, 32};
-// Chosen before the window exists; the renderer's output size then decides normal or large.
+// Chosen before the window exists; the window's pixel size then decides normal or large.
 const TS_Font highdpi_font = {"normal-highdpi", nullptr, 8, 16};
 
 // The order decides which record a TEXTSCREEN_FONT value names.
@@ -70,69 +73,70 @@ constexpr SDL_Color palette[16] = {
     {0xfe, 0xfe, 0xfe, 0xff},
 };
 
-// Four pixels at a time: GCC and Clang make these SIMD operations where the target has them.
-using Pixels4 = uint32_t __attribute__((vector_size(16)));
-
-// The pixel masks of four glyph bits, least significant bit first: all ones where a bit is set.
-inline Pixels4 NibbleMask(unsigned int bits) {
-    return Pixels4{bits & 1u, bits >> 1 & 1u, bits >> 2 & 1u, bits >> 3 & 1u} * 0xffffffffu;
-}
-
-inline void Store4(uint32_t *dest, Pixels4 pixels) {
-    std::memcpy(dest, &pixels, sizeof(pixels));
-}
-
-// For each pair of colours, the sixteen patterns of four pixels, indexed by four glyph bits: a
-// row of glyph pixels becomes one load and one store per four pixels. Each pair's patterns are
-// made the first time the pair is drawn.
-struct ColorPatterns {
-    Pixels4 patterns[256][16];
-    bool made[256] = {};
-
-    const Pixels4 *For(unsigned int fg, unsigned int bg, const uint32_t *palette) {
-        const unsigned int pair = bg << 4 | fg;
-        if (!made[pair]) {
-            made[pair] = true;
-            const Pixels4 back = {palette[bg], palette[bg], palette[bg], palette[bg]};
-            const Pixels4 diff = Pixels4{palette[fg], palette[fg], palette[fg], palette[fg]} ^ back;
-            for (unsigned int n = 0; n < 16; ++n) {
-                patterns[pair][n] = back ^ (diff & NibbleMask(n));
-            }
-        }
-        return patterns[pair];
-    }
+struct WindowDeleter {
+    void operator()(SDL_Window *window) const { SDL_DestroyWindow(window); }
 };
+struct SurfaceDeleter {
+    void operator()(SDL_Surface *surface) const { SDL_FreeSurface(surface); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// What a cell last put into the texture: its character and the attribute as drawn, with the
+// What a cell last put into the picture: its character and the attribute as drawn, with the
 // blink phase applied. `kStale` never matches a cell, so such a cell is drawn on its next chance.
 constexpr uint32_t kStale = 0xffffffffu;
 
+// Where glyphs are written: 32-bit pixels, `pitch` of them to a line, in the colours of
+// `colors` (the palette in the pixel format of that memory).
+struct Canvas {
+    uint32_t *pixels = nullptr;
+    int pitch = 0;
+    const uint32_t *colors = nullptr;
+};
+
+// The picture is drawn straight into the window's own surface, centred there, and only the
+// rectangles that changed are sent to the screen. Where that surface cannot take the glyphs
+// directly (pixels other than 32 bits, or a window smaller than the picture) they are drawn into
+// a picture of our own first and copied over, converted and clipped.
 struct ScreenState {
     const TS_Font *font = nullptr;
-    SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    // The picture: one streaming texture for the whole life of the screen, in a format without
-    // alpha (so copies are plain copies), into which only the glyphs of changed cells are
-    // written.
-    SDL_Texture *texture = nullptr;
+    WindowPtr window;
     int picture_w = 0;
     int picture_h = 0;
-    uint32_t palette_pixels[16] = {};
-    std::unique_ptr<ColorPatterns> patterns;
+    // Every glyph row as pixel masks (all ones where a glyph bit is set), so that a row is
+    // written as background ^ (mask & (foreground ^ background)) for all its pixels at once.
+    std::vector<uint32_t> glyph_masks;
     std::unique_ptr<unsigned char[]> cells;
     std::unique_ptr<uint32_t[]> shown;
     // The cell buffer as it was at the last refresh of the whole screen, whether it held a
-    // blinking cell and in which phase it was drawn; valid until a texture or a partial update
-    // comes between.
+    // blinking cell and in which phase it was drawn; valid until a partial update or a new
+    // surface comes between.
     std::unique_ptr<unsigned char[]> refreshed;
     bool refreshed_valid = false;
     bool refreshed_blink = false;
     bool refreshed_blink_hidden = false;
-    // The window showed something else than the texture (exposed, resized, restored, moved to
-    // another display, or the renderer lost its targets): the next refresh presents.
+
+    // The window surface drawn into last, as it was then; SDL owns it.
+    SDL_Surface *surface = nullptr;
+    int surface_w = 0;
+    int surface_h = 0;
+    void *surface_pixels = nullptr;
+    Uint32 surface_format = 0;
+    // The picture's top left corner in the surface; negative when the window is smaller.
+    int left = 0;
+    int top = 0;
+    uint32_t surface_colors[16] = {};
+    // The picture of our own, in RGB888, when the window surface cannot be drawn into directly.
+    SurfacePtr own_picture;
+    uint32_t own_colors[16] = {};
+
+    // The window may have a new surface (resized, maximised, restored, fullscreen, another
+    // display): it is fetched again and the whole picture drawn into it.
+    bool surface_stale = true;
+    // The window showed something else than the picture (exposed, shown) or a present failed:
+    // the next refresh sends the whole window.
     bool present_pending = false;
-    // The renderer lost its textures: the texture is made again and every cell redrawn.
-    bool texture_lost = false;
+    std::vector<SDL_Rect> changed_rects;
     int window_w = 0;
     int window_h = 0;
     TS_PresentHook present_hook = nullptr;
@@ -173,27 +177,24 @@ int ScreenEventWatch(void *, SDL_Event *event);
 
 void ReleaseScreen() {
     SDL_DelEventWatch(ScreenEventWatch, nullptr);
-    screen.cells.reset();
-    screen.shown.reset();
-    screen.refreshed.reset();
-    screen.refreshed_valid = false;
-    screen.patterns.reset();
-    if (screen.texture != nullptr) {
-        SDL_DestroyTexture(screen.texture);
-        screen.texture = nullptr;
-    }
-    // Destroyed here because leaving them to the video shutdown loses the renderer, and the
-    // screen is opened again after every test run of a game.
-    if (screen.renderer != nullptr) {
-        SDL_DestroyRenderer(screen.renderer);
-        screen.renderer = nullptr;
-    }
-    if (screen.window != nullptr) {
-        SDL_DestroyWindow(screen.window);
-        screen.window = nullptr;
-    }
-    screen.font = nullptr;
+    TS_PresentHook hook = screen.present_hook;
+    void *hook_data = screen.present_hook_data;
+    // Destroyed here because leaving the window to the video shutdown loses it, and the screen
+    // is opened again after every test run of a game.
+    screen = ScreenState{};
+    screen.present_hook = hook;
+    screen.present_hook_data = hook_data;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void MakeGlyphMasks(const TS_Font *font) {
+    const unsigned int pixels = font->w * font->h;
+    screen.glyph_masks.assign(256 * static_cast<size_t>(pixels), 0);
+    for (unsigned int bit = 0; bit < 256 * pixels; ++bit) {
+        if ((font->data[bit / 8] >> (bit % 8)) & 1) {
+            screen.glyph_masks[bit] = 0xffffffffu;
+        }
+    }
 }
 
 // The cell as it is drawn now: character in bits 0-7, foreground in 8-11, background in 12-14.
@@ -210,67 +211,90 @@ inline uint32_t DrawnCell(const unsigned char *cell, bool blink_hidden) {
     return cell[0] | fg << 8 | bg << 12;
 }
 
-// A run of changed cells further than this from the previous run on its row starts a texture
-// update of its own; nearer runs are joined, redrawing the unchanged cells between them, which
-// costs less than another update.
-constexpr int kJoinGap = 4;
+// A glyph row of W pixels as one value: GCC and Clang make these SIMD operations. Spelled out
+// per width because GCC drops an attribute that depends on a template argument.
+template <int W>
+struct RowType;
+template <>
+struct RowType<4> {
+    typedef uint32_t type __attribute__((vector_size(16)));
+};
+template <>
+struct RowType<8> {
+    typedef uint32_t type __attribute__((vector_size(32)));
+};
+template <>
+struct RowType<16> {
+    typedef uint32_t type __attribute__((vector_size(64)));
+};
+template <int W>
+using Row = typename RowType<W>::type;
 
-// Writes the cells from x1 to x2 (exclusive) on row y into the texture, scanline by scanline
-// so that the pixels are written in the order they lie in memory. Each set glyph bit takes the
-// cell's foreground colour, each clear bit its background colour. Glyph rows are 4, 8 or 16
-// pixels wide; a 4-pixel font keeps two rows in each byte.
-void DrawRun(int y, int x1, int x2, const uint32_t *drawn) {
-    const TS_Font *font = screen.font;
-    const int cell_w = static_cast<int>(font->w);
-    const int cell_h = static_cast<int>(font->h);
-    const int glyph_bytes = cell_w * cell_h / 8;
-    const SDL_Rect rect = {x1 * cell_w, y * cell_h, (x2 - x1) * cell_w, cell_h};
-    void *pixels = nullptr;
-    int pitch = 0;
-    // A locked area is written whole: renderers need not keep its old pixels.
-    if (SDL_LockTexture(screen.texture, &rect, &pixels, &pitch) != 0) {
-        return;
-    }
-    const int count = x2 - x1;
-    const unsigned char *glyphs[TS_SCREEN_W];
-    const Pixels4 *patterns[TS_SCREEN_W];
-    for (int i = 0; i < count; ++i) {
-        const uint32_t cell = drawn[x1 + i];
-        glyphs[i] = font->data + static_cast<size_t>(cell & 0xff) * glyph_bytes;
-        patterns[i] = screen.patterns->For((cell >> 8) & 0x0f, cell >> 12, screen.palette_pixels);
-    }
-    auto *line = static_cast<uint32_t *>(pixels);
-    const int pitch_pixels = pitch / 4;
-    for (int gy = 0; gy < cell_h; ++gy, line += pitch_pixels) {
-        uint32_t *dest = line;
-        if (cell_w == 8) {
-            for (int i = 0; i < count; ++i, dest += 8) {
-                const unsigned int bits = glyphs[i][gy];
-                Store4(dest, patterns[i][bits & 0x0f]);
-                Store4(dest + 4, patterns[i][bits >> 4]);
-            }
-        } else if (cell_w == 16) {
-            for (int i = 0; i < count; ++i, dest += 16) {
-                const unsigned int left = glyphs[i][gy * 2];
-                const unsigned int right = glyphs[i][gy * 2 + 1];
-                Store4(dest, patterns[i][left & 0x0f]);
-                Store4(dest + 4, patterns[i][left >> 4]);
-                Store4(dest + 8, patterns[i][right & 0x0f]);
-                Store4(dest + 12, patterns[i][right >> 4]);
-            }
-        } else {
-            const int shift = gy % 2 * 4;
-            for (int i = 0; i < count; ++i, dest += 4) {
-                Store4(dest, patterns[i][(glyphs[i][gy / 2] >> shift) & 0x0f]);
-            }
+// Writes the cells from x1 to x2 (exclusive) of one text row, whose top left pixel is `line`,
+// glyph row by glyph row: no branch on a pixel, one masked write per glyph row.
+template <int W, int H>
+void WriteCells(uint32_t *line, int pitch, const uint32_t *colors, const uint32_t *drawn, int x1,
+                int x2) {
+    const uint32_t *masks = screen.glyph_masks.data();
+    for (int x = x1; x < x2; ++x) {
+        const uint32_t cell = drawn[x];
+        const uint32_t fg = colors[(cell >> 8) & 0x0f];
+        const uint32_t bg = colors[cell >> 12];
+        const Row<W> back = Row<W>{} + bg;
+        const Row<W> diff = Row<W>{} + (fg ^ bg);
+        const uint32_t *glyph = masks + static_cast<size_t>(cell & 0xff) * W * H;
+        uint32_t *dest = line + x * W;
+        static_assert(sizeof(Row<W>) == W * 4);
+        for (int gy = 0; gy < H; ++gy, dest += pitch) {
+            Row<W> mask;
+            std::memcpy(&mask, glyph + gy * W, sizeof(mask));
+            const Row<W> pixels = back ^ (mask & diff);
+            std::memcpy(dest, &pixels, sizeof(pixels));
         }
     }
-    SDL_UnlockTexture(screen.texture);
 }
 
-// Brings the texture up to date with the cells of the rectangle (already clamped); returns
-// whether any cell had to be drawn.
-bool DrawChangedCells(int x1, int y1, int x2, int y2) {
+void WriteRun(const Canvas &canvas, int y, int x1, int x2, const uint32_t *drawn) {
+    const int cell_h = static_cast<int>(screen.font->h);
+    uint32_t *line = canvas.pixels + static_cast<ptrdiff_t>(y) * cell_h * canvas.pitch;
+    switch (screen.font->w) {
+    case 4:
+        WriteCells<4, 8>(line, canvas.pitch, canvas.colors, drawn, x1, x2);
+        break;
+    case 8:
+        WriteCells<8, 16>(line, canvas.pitch, canvas.colors, drawn, x1, x2);
+        break;
+    default:
+        WriteCells<16, 32>(line, canvas.pitch, canvas.colors, drawn, x1, x2);
+        break;
+    }
+}
+
+// A run of changed cells further than this from the previous run on its row is written on its
+// own; nearer runs are joined, rewriting the unchanged cells between them, which costs less than
+// starting another run.
+constexpr int kJoinGap = 4;
+
+// Adds the cells from x1 to x2 of row y to the rectangles to send, joining a row to the one
+// above when they span the same columns.
+void AddChangedRect(int y, int x1, int x2) {
+    const int cell_w = static_cast<int>(screen.font->w);
+    const int cell_h = static_cast<int>(screen.font->h);
+    const SDL_Rect rect = {x1 * cell_w, y * cell_h, (x2 - x1) * cell_w, cell_h};
+    if (!screen.changed_rects.empty()) {
+        SDL_Rect &last = screen.changed_rects.back();
+        if (last.x == rect.x && last.w == rect.w && last.y + last.h == rect.y) {
+            last.h += rect.h;
+            return;
+        }
+    }
+    screen.changed_rects.push_back(rect);
+}
+
+// Brings the picture up to date with the cells of the rectangle (already clamped), adding what
+// it drew to the rectangles to send; returns whether any cell had to be drawn. Cells count as
+// shown only once they are written.
+bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
     // One phase for the whole frame, so that all blinking cells agree.
     const bool blink_hidden = (SDL_GetTicks64() / 250) % 2 == 0;
     const bool whole = x1 == 0 && y1 == 0 && x2 == TS_SCREEN_W && y2 == TS_SCREEN_H;
@@ -287,6 +311,7 @@ bool DrawChangedCells(int x1, int y1, int x2, int y2) {
     for (int y = y1; y < y2; ++y) {
         const unsigned char *cell = screen.cells.get() + (y * TS_SCREEN_W) * 2;
         uint32_t *shown = screen.shown.get() + y * TS_SCREEN_W;
+        int row_start = -1;
         int run_start = -1;
         int run_end = -1;
         for (int x = x1; x < x2; ++x) {
@@ -297,16 +322,20 @@ bool DrawChangedCells(int x1, int y1, int x2, int y2) {
             }
             shown[x] = drawn[x];
             if (run_start >= 0 && x - run_end > kJoinGap) {
-                DrawRun(y, run_start, run_end, drawn);
+                WriteRun(canvas, y, run_start, run_end, drawn);
                 run_start = -1;
             }
             if (run_start < 0) {
                 run_start = x;
             }
+            if (row_start < 0) {
+                row_start = x;
+            }
             run_end = x + 1;
         }
         if (run_start >= 0) {
-            DrawRun(y, run_start, run_end, drawn);
+            WriteRun(canvas, y, run_start, run_end, drawn);
+            AddChangedRect(y, row_start, run_end);
             changed = true;
         }
     }
@@ -319,92 +348,150 @@ bool DrawChangedCells(int x1, int y1, int x2, int y2) {
     return changed;
 }
 
-// Makes the streaming texture and fills it with black, which is what every cell of the zeroed
-// buffer (character 0, black on black) looks like.
-bool CreateTexture() {
-    // Read when a texture is made; the picture is copied unscaled, so it changes nothing seen.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    screen.texture =
-        SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                          screen.picture_w, screen.picture_h);
-    if (screen.texture == nullptr) {
-        return false;
+void MapColors(const SDL_PixelFormat *format, uint32_t *colors) {
+    for (int i = 0; i < 16; ++i) {
+        colors[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
     }
-    SDL_SetTextureBlendMode(screen.texture, SDL_BLENDMODE_NONE);
-    void *pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(screen.texture, nullptr, &pixels, &pitch) == 0) {
-        std::memset(pixels, 0, static_cast<size_t>(pitch) * screen.picture_h);
-        SDL_UnlockTexture(screen.texture);
-    }
+}
+
+void ForgetShownCells() {
     for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
-        screen.shown[i] = 0;
+        screen.shown[i] = kStale;
     }
     screen.refreshed_valid = false;
+}
+
+bool DrawsDirectly() {
+    return screen.own_picture == nullptr;
+}
+
+// Takes the window's surface as it is now. A new one (or one that changed under the same
+// pointer) is cleared to black around the picture and every cell drawn again; returns false
+// when the window has no surface to draw into, leaving every cell to be drawn on a later pass.
+bool TakeWindowSurface() {
+    SDL_Surface *surface = SDL_GetWindowSurface(screen.window.get());
+    if (surface == nullptr) {
+        screen.surface = nullptr;
+        screen.surface_stale = true;
+        return false;
+    }
+    if (!screen.surface_stale && surface == screen.surface && surface->w == screen.surface_w &&
+        surface->h == screen.surface_h && surface->pixels == screen.surface_pixels &&
+        surface->format->format == screen.surface_format) {
+        return true;
+    }
+    screen.surface = surface;
+    screen.surface_w = surface->w;
+    screen.surface_h = surface->h;
+    screen.surface_pixels = surface->pixels;
+    screen.surface_format = surface->format->format;
+    screen.left = (surface->w - screen.picture_w) / 2;
+    screen.top = (surface->h - screen.picture_h) / 2;
+    MapColors(surface->format, screen.surface_colors);
+    const bool direct = surface->format->BytesPerPixel == 4 && screen.left >= 0 &&
+                        screen.top >= 0 && !SDL_MUSTLOCK(surface);
+    if (direct) {
+        screen.own_picture.reset();
+    } else if (screen.own_picture == nullptr) {
+        screen.own_picture.reset(SDL_CreateRGBSurfaceWithFormat(
+            0, screen.picture_w, screen.picture_h, 32, SDL_PIXELFORMAT_RGB888));
+        if (screen.own_picture == nullptr) {
+            screen.surface = nullptr;
+            return false;
+        }
+        MapColors(screen.own_picture->format, screen.own_colors);
+    }
+    // Around a picture smaller than the window the window is black.
+    SDL_FillRect(surface, nullptr, screen.surface_colors[0]);
+    ForgetShownCells();
+    screen.surface_stale = false;
+    screen.present_pending = true;
     return true;
 }
 
-// After the renderer lost its textures, a new texture is made and every cell drawn again.
-void RecoverTexture() {
-    if (!screen.texture_lost) {
-        return;
+Canvas PictureCanvas() {
+    if (DrawsDirectly()) {
+        auto *pixels = static_cast<unsigned char *>(screen.surface->pixels);
+        const int pitch = screen.surface->pitch;
+        pixels += static_cast<ptrdiff_t>(screen.top) * pitch + screen.left * 4;
+        return {reinterpret_cast<uint32_t *>(pixels), pitch / 4, screen.surface_colors};
     }
-    screen.texture_lost = false;
-    if (screen.texture != nullptr) {
-        SDL_DestroyTexture(screen.texture);
-        screen.texture = nullptr;
+    return {static_cast<uint32_t *>(screen.own_picture->pixels), screen.own_picture->pitch / 4,
+            screen.own_colors};
+}
+
+// Draws the changed cells of the rectangle into the window's surface; false when there was
+// none to draw into.
+bool DrawPicture(int x1, int y1, int x2, int y2, bool *changed) {
+    screen.changed_rects.clear();
+    *changed = false;
+    if (!TakeWindowSurface()) {
+        return false;
     }
-    if (CreateTexture()) {
-        for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
-            screen.shown[i] = kStale;
+    *changed = DrawChangedCells(PictureCanvas(), x1, y1, x2, y2);
+    if (!DrawsDirectly()) {
+        for (const SDL_Rect &rect : screen.changed_rects) {
+            SDL_Rect source = rect;
+            SDL_Rect target = {rect.x + screen.left, rect.y + screen.top, rect.w, rect.h};
+            SDL_BlitSurface(screen.own_picture.get(), &source, screen.surface, &target);
         }
     }
-    screen.present_pending = true;
+    return true;
 }
 
-// Copies the picture, unscaled and centred, to the output and presents it.
-void Present() {
-    int out_w = 0;
-    int out_h = 0;
-    SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h);
-    const SDL_Rect rect = {(out_w - screen.picture_w) / 2, (out_h - screen.picture_h) / 2,
-                           screen.picture_w, screen.picture_h};
-    // Around a picture smaller than the output the clear colour shows; a picture that covers
-    // the output needs no clearing.
-    if (rect.x > 0 || rect.y > 0 || rect.x + rect.w < out_w || rect.y + rect.h < out_h) {
-        SDL_RenderClear(screen.renderer);
-    }
-    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &rect);
+// Sends the changed rectangles, or the whole window when it needs that, to the screen.
+void Present(bool whole) {
     if (screen.present_hook != nullptr) {
-        screen.present_hook(screen.renderer, screen.present_hook_data);
+        screen.present_hook(screen.surface, screen.present_hook_data);
     }
-    SDL_RenderPresent(screen.renderer);
-    screen.present_pending = false;
+    int result;
+    if (whole || screen.present_pending) {
+        result = SDL_UpdateWindowSurface(screen.window.get());
+    } else {
+        // In window coordinates, and within the window where it is smaller than the picture.
+        const SDL_Rect bounds = {0, 0, screen.surface_w, screen.surface_h};
+        size_t kept = 0;
+        for (const SDL_Rect &rect : screen.changed_rects) {
+            const SDL_Rect moved = {rect.x + screen.left, rect.y + screen.top, rect.w, rect.h};
+            if (SDL_IntersectRect(&moved, &bounds, &screen.changed_rects[kept])) {
+                ++kept;
+            }
+        }
+        result = kept == 0 ? 0
+                           : SDL_UpdateWindowSurfaceRects(screen.window.get(),
+                                                          screen.changed_rects.data(),
+                                                          static_cast<int>(kept));
+    }
+    // What was not sent is sent whole next time.
+    screen.present_pending = result != 0;
 }
 
-// Window events that leave the window showing something other than the last picture.
+// Window events after which the window shows something other than the last picture, or has a
+// new surface.
 int ScreenEventWatch(void *, SDL_Event *event) {
     switch (event->type) {
     case SDL_WINDOWEVENT:
         switch (event->window.event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+            screen.present_pending = true;
+            break;
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            screen.present_pending = true;
+            screen.surface_stale = true;
             break;
         default:
             break;
         }
         break;
+    // Only seen where SDL presents the window surface through a renderer of its own
+    // (SDL_FRAMEBUFFER_ACCELERATION=1): start afresh.
     case SDL_RENDER_TARGETS_RESET:
-        screen.present_pending = true;
-        break;
     case SDL_RENDER_DEVICE_RESET:
-        screen.texture_lost = true;
+        screen.surface_stale = true;
         break;
     default:
         break;
@@ -412,9 +499,18 @@ int ScreenEventWatch(void *, SDL_Event *event) {
     return 0;
 }
 
+bool ScreenOpen() {
+    return screen.window != nullptr && screen.cells != nullptr;
+}
+
 } // namespace
 
 int TS_InitScreen() {
+    // The window's own surface is drawn into and sent to the screen as it is; SDL would
+    // otherwise test for and present through OpenGL, which costs more and, without a GPU, runs
+    // a rasteriser in threads of its own. SDL_FRAMEBUFFER_ACCELERATION in the environment still
+    // decides where it is set.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         return 0;
     }
@@ -427,48 +523,36 @@ int TS_InitScreen() {
     screen.window_w = TS_SCREEN_W * static_cast<int>(font->w);
     screen.window_h = TS_SCREEN_H * static_cast<int>(font->h);
     const Uint32 flags = font == &highdpi_font ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
-    screen.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     screen.window_w, screen.window_h, flags);
+    screen.window.reset(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                         screen.window_w, screen.window_h, flags));
     if (screen.window == nullptr) {
         ReleaseScreen();
         return 0;
     }
 
-    screen.renderer = SDL_CreateRenderer(screen.window, -1, 0);
-
-    if ((SDL_GetWindowFlags(screen.window) & SDL_WINDOW_ALLOW_HIGHDPI) != 0) {
-        int out_w = 0;
-        int out_h = 0;
-        if (SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h) == 0 && out_w >= 1280 &&
-            out_h >= 800) {
-            font = &large_font;
-        }
+    // The picture goes into the window's pixels unscaled, so their number decides the font.
+    SDL_Surface *surface = SDL_GetWindowSurface(screen.window.get());
+    if (surface == nullptr) {
+        ReleaseScreen();
+        return 0;
+    }
+    if ((SDL_GetWindowFlags(screen.window.get()) & SDL_WINDOW_ALLOW_HIGHDPI) != 0 &&
+        surface->w >= 1280 && surface->h >= 800) {
+        font = &large_font;
     }
     if (font == &highdpi_font) {
         font = &normal_font;
     }
     screen.font = font;
-
     screen.picture_w = TS_SCREEN_W * static_cast<int>(font->w);
     screen.picture_h = TS_SCREEN_H * static_cast<int>(font->h);
-    // The texture's format, SDL_PIXELFORMAT_RGB888, holds a pixel as 0x00RRGGBB.
-    for (int i = 0; i < 16; ++i) {
-        screen.palette_pixels[i] = static_cast<uint32_t>(palette[i].r) << 16 |
-                                   static_cast<uint32_t>(palette[i].g) << 8 | palette[i].b;
-    }
+    MakeGlyphMasks(font);
 
     screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
     screen.shown = std::make_unique<uint32_t[]>(TS_SCREEN_W * TS_SCREEN_H);
     screen.refreshed = std::make_unique<unsigned char[]>(screen_bytes);
-    screen.patterns = std::make_unique<ColorPatterns>();
-    // Rendering writes into the texture on every changed frame, so a screen without one cannot
-    // work.
-    if (screen.renderer == nullptr || !CreateTexture()) {
-        ReleaseScreen();
-        return 0;
-    }
-    screen.present_pending = true;
-    screen.texture_lost = false;
+    screen.changed_rects.reserve(TS_SCREEN_H * 2);
+    screen.surface_stale = true;
     SDL_AddEventWatch(ScreenEventWatch, nullptr);
     return 1;
 }
@@ -482,11 +566,7 @@ unsigned char *TS_GetScreenData() {
 }
 
 void TS_UpdateScreenArea(int x, int y, int w, int h) {
-    if (screen.texture == nullptr && !screen.texture_lost) {
-        return;
-    }
-    RecoverTexture();
-    if (screen.texture == nullptr) {
+    if (!ScreenOpen()) {
         return;
     }
     const auto clamp = [](long long v, int hi) {
@@ -496,8 +576,10 @@ void TS_UpdateScreenArea(int x, int y, int w, int h) {
     const int y2 = clamp(static_cast<long long>(y) + h, TS_SCREEN_H);
     const int x1 = clamp(x, TS_SCREEN_W);
     const int y1 = clamp(y, TS_SCREEN_H);
-    DrawChangedCells(x1, y1, x2, y2);
-    Present();
+    bool changed = false;
+    if (DrawPicture(x1, y1, x2, y2, &changed)) {
+        Present(true);
+    }
 }
 
 void TS_UpdateScreen() {
@@ -505,23 +587,22 @@ void TS_UpdateScreen() {
 }
 
 int TS_RefreshScreen() {
-    if (screen.texture == nullptr && !screen.texture_lost) {
+    if (!ScreenOpen()) {
         return 0;
     }
-    RecoverTexture();
-    if (screen.texture == nullptr) {
+    bool changed = false;
+    if (!DrawPicture(0, 0, TS_SCREEN_W, TS_SCREEN_H, &changed)) {
         return 0;
     }
-    const bool changed = DrawChangedCells(0, 0, TS_SCREEN_W, TS_SCREEN_H);
     if (!changed && !screen.present_pending) {
         return 0;
     }
-    Present();
+    Present(false);
     return 1;
 }
 
 SDL_Window *TS_GetScreenWindow() {
-    return screen.window;
+    return screen.window.get();
 }
 
 void TS_SetPresentHook(TS_PresentHook hook, void *user_data) {

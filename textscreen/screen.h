@@ -5,7 +5,7 @@
 #pragma once
 
 struct SDL_Window;
-struct SDL_Renderer;
+struct SDL_Surface;
 
 inline constexpr int TS_SCREEN_W = 80;
 inline constexpr int TS_SCREEN_H = 25;
@@ -54,14 +54,14 @@ void TS_UpdateScreen();
 // Brings the picture up to date with the whole cell buffer and presents it only when something
 // changed since the last present: a cell, the blink phase of a blinking cell, or the window
 // (exposed, resized, restored, moved to another display). Returns 1 when it presented. Only the
-// glyphs of changed cells are drawn again.
+// glyphs of changed cells are drawn again, and only their rectangles are sent to the screen.
 int TS_RefreshScreen();
 
 SDL_Window *TS_GetScreenWindow();
 
-// Called with the finished picture just before each present, while its pixels can still be read
-// back (SDL_RenderReadPixels); tests use it. A null hook removes it.
-using TS_PresentHook = void (*)(SDL_Renderer *renderer, void *user_data);
+// Called with the window's surface, holding the finished picture, just before each present;
+// tests read the pixels from it. A null hook removes it.
+using TS_PresentHook = void (*)(SDL_Surface *window_surface, void *user_data);
 void TS_SetPresentHook(TS_PresentHook hook, void *user_data);
 
 // The font in use while the screen is open (never the placeholder), null while it is closed.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "textscreen/desktop.h"
 #include "textscreen/input.h"
 #include "textscreen/keys.h"
 #include "textscreen/separator.h"
@@ -444,6 +445,7 @@ TS_Table *TS_NewTable(int columns) {
 }
 
 void TS_AddToTable(TS_Table *table, TS_Widget *widget) {
+    TS_RequestDesktopPass();
     if (widget == nullptr || widget == TS_CELL_EMPTY) {
         AppendCell(table, nullptr);
         return;
@@ -481,6 +483,7 @@ void TS_AddToTable(TS_Table *table, TS_Widget *widget) {
 }
 
 void TS_SetTableColumns(TS_Table *table, int columns) {
+    TS_RequestDesktopPass();
     if (columns < 1) {
         columns = 1;
     }
@@ -514,6 +517,7 @@ void TS_SetTableColumns(TS_Table *table, int columns) {
 }
 
 void TS_SetColumnWidthList(TS_Table *table, const int *widths, int count) {
+    TS_RequestDesktopPass();
     for (int i = 0; i < count && i < table->columns && i < table->cell_count; ++i) {
         auto *strut = reinterpret_cast<TS_Strut *>(table->cells[i]);
         strut->fixed_width = widths[i];
@@ -521,6 +525,7 @@ void TS_SetColumnWidthList(TS_Table *table, const int *widths, int count) {
 }
 
 void TS_ClearTable(TS_Table *table) {
+    TS_RequestDesktopPass();
     for (int i = table->columns; i < table->cell_count; ++i) {
         if (IsRealWidget(table->cells[i])) {
             TS_DestroyWidget(table->cells[i]);
@@ -532,6 +537,7 @@ void TS_ClearTable(TS_Table *table) {
 }
 
 int TS_SelectWidget(TS_Table *table, TS_Widget *widget) {
+    TS_RequestDesktopPass();
     if (!IsRealWidget(widget)) {
         return 0;
     }
@@ -567,6 +573,7 @@ TS_Widget *TS_GetSelectedWidget(TS_Table *table) {
 }
 
 int TS_PageTable(TS_Table *table, int lines) {
+    TS_RequestDesktopPass();
     const Grid grid = CalcGrid(table);
     if (lines == 0) {
         return 0;

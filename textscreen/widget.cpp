@@ -91,6 +91,7 @@ int TS_SelectableWidget(TS_Widget *widget) {
 }
 
 void TS_SetWidgetFocus(TS_Widget *widget, int has_focus) {
+    TS_RequestDesktopPass();
     if (widget == nullptr || widget->has_focus == has_focus) {
         return;
     }
@@ -101,10 +102,12 @@ void TS_SetWidgetFocus(TS_Widget *widget, int has_focus) {
 }
 
 void TS_SetWidgetAlign(TS_Widget *widget, int alignment) {
+    TS_RequestDesktopPass();
     widget->alignment = alignment;
 }
 
 void TS_DestroyWidget(TS_Widget *widget) {
+    TS_RequestDesktopPass();
     if (widget == nullptr) {
         return;
     }
@@ -119,6 +122,7 @@ void TS_SignalConnect(TS_Widget *widget, const char *signal_name, TS_SignalHandl
 }
 
 void TS_EmitSignal(TS_Widget *widget, const char *signal_name) {
+    TS_RequestDesktopPass();
     TS_SignalList *list = widget->signals;
     ++list->refcount;
     // The size is read on every step: a handler connected during the emission is called too.

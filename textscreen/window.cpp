@@ -161,6 +161,7 @@ void TS_CloseWindow(TS_Window *window) {
 }
 
 void TS_SetWindowPosition(TS_Window *window, int horiz_align, int vert_align, int x, int y) {
+    TS_RequestDesktopPass();
     window->horiz_align = horiz_align;
     window->vert_align = vert_align;
     window->anchor_x = x;
@@ -168,6 +169,7 @@ void TS_SetWindowPosition(TS_Window *window, int horiz_align, int vert_align, in
 }
 
 void TS_SetWindowAction(TS_Window *window, int index, TS_WindowAction *action) {
+    TS_RequestDesktopPass();
     TS_WindowAction *&slot = window->actions[index];
     // Storing the action already there must not destroy it.
     if (slot == action) {
@@ -194,6 +196,7 @@ void TS_SetWindowMouseListener(TS_Window *window, TS_WindowMouseListener listene
 }
 
 void TS_SetWindowHelpURL(TS_Window *window, const char *url) {
+    TS_RequestDesktopPass();
     window->help_url = url;
 }
 

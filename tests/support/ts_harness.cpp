@@ -51,14 +51,14 @@ void CellCentre(int x, int y, int *px, int *py) {
     *py = (window_h - screen_h) / 2 + (2 * y + 1) * screen_h / (2 * TS_SCREEN_H);
 }
 
-void ReadFrame(SDL_Renderer *renderer, void *user_data) {
+void ReadFrame(SDL_Surface *surface, void *user_data) {
     auto *frame = static_cast<TsFrame *>(user_data);
-    if (SDL_GetRendererOutputSize(renderer, &frame->width, &frame->height) != 0) {
-        return;
-    }
+    frame->width = surface->w;
+    frame->height = surface->h;
     frame->pixels.assign(static_cast<size_t>(frame->width) * frame->height, 0);
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame->pixels.data(),
-                         frame->width * 4);
+    SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                      surface->pitch, SDL_PIXELFORMAT_ARGB8888, frame->pixels.data(),
+                      frame->width * 4);
 }
 
 } // namespace
@@ -310,10 +310,10 @@ TsPresentCounter::~TsPresentCounter() {
     TS_SetPresentHook(nullptr, nullptr);
 }
 
-void TsPresentCounter::Hook(SDL_Renderer *renderer, void *self) {
+void TsPresentCounter::Hook(SDL_Surface *surface, void *self) {
     auto *counter = static_cast<TsPresentCounter *>(self);
     ++counter->count_;
-    ReadFrame(renderer, &counter->last_);
+    ReadFrame(surface, &counter->last_);
 }
 
 TsFrame TsRenderArea(int x, int y, int w, int h) {

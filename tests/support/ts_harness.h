@@ -96,7 +96,7 @@ int TsCellAttr(int x, int y);
 // Fills every cell of the buffer with character `c` and attribute `attr`.
 void TsFillScreen(int c, int attr);
 
-// The renderer's output read back as ARGB8888 right after the picture was drawn.
+// The window's surface read back as ARGB8888 right after the picture was drawn.
 struct TsFrame {
     int width = 0;
     int height = 0;
@@ -119,7 +119,7 @@ class TsPresentCounter {
     const TsFrame &last() const { return last_; }
 
   private:
-    static void Hook(SDL_Renderer *renderer, void *self);
+    static void Hook(SDL_Surface *surface, void *self);
     int count_ = 0;
     TsFrame last_;
 };
@@ -128,5 +128,5 @@ class TsPresentCounter {
 TsFrame TsRenderArea(int x, int y, int w, int h);
 TsFrame TsRender();
 
-// The ARGB8888 value of palette colour `color` (0-15) as the renderer outputs it.
+// The ARGB8888 value of palette colour `color` (0-15) as the screen shows it.
 uint32_t TsPaletteArgb(int color);

@@ -535,7 +535,7 @@ TEST_F(MainLoopTest, BlinkingCursorPresentsOncePerBlinkChange) {
         size_t presents_before = 0;
     } watch;
     TS_SetPresentHook(
-        [](SDL_Renderer *, void *data) {
+        [](SDL_Surface *, void *data) {
             static_cast<Watch *>(data)->present_phases.push_back(SDL_GetTicks64() / 250);
         },
         &watch);
