@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "textscreen/keys.h"
 #include "textscreen/label.h"
 #include "textscreen/screen.h"
+#include "textscreen/strut.h"
 #include "textscreen/table.h"
 #include "textscreen/window.h"
 
@@ -519,6 +521,88 @@ TEST_F(MainLoopTest, PeriodicCallbackRunsWhileTheLoopIdles) {
     EXPECT_FALSE(watchdog.Stop());
     EXPECT_EQ(state.calls, 20) << "called once per pass without any input, never after removal";
     EXPECT_EQ(presents.count(), 1) << "only the first pass had anything to show";
+}
+
+// A pass with no input and no change to any widget or window leaves the cell buffer alone, so
+// a cell scribbled over outside any widget stays; each kind of change draws the desktop again
+// on the very next pass. Rows added to a table from the callback are on screen one pass later.
+struct ChangeScript {
+    TS_Window *window = nullptr;
+    TS_Label *label = nullptr;
+    TS_Table *rows = nullptr;
+    int calls = 0;
+    std::vector<std::string> failures;
+};
+
+void ScribbleOnDesktop() {
+    unsigned char *cell = TS_GetScreenData() + (20 * TS_SCREEN_W + 2) * 2;
+    cell[0] = 'X';
+    cell[1] = 0x4f;
+}
+
+bool DesktopScribbled() {
+    return TsCellChar(2, 20) == 'X';
+}
+
+void RunChangeScript(void *user_data) {
+    auto *s = static_cast<ChangeScript *>(user_data);
+    struct Step {
+        const char *what;
+        void (*change)(ChangeScript *);
+        bool (*shown)(ChangeScript *);
+    };
+    static const Step steps[] = {
+        {"label text", [](ChangeScript *c) { TS_SetLabel(c->label, "Second text"); },
+         [](ChangeScript *) { return TsScreenText().find("Second text") != std::string::npos; }},
+        {"table row", [](ChangeScript *c) { TS_AddToTable(c->rows, TS_NewLabel("New row")); },
+         [](ChangeScript *) { return TsScreenText().find("New row") != std::string::npos; }},
+        {"window opened", [](ChangeScript *) { TS_NewWindow("Top window"); },
+         [](ChangeScript *) { return TsScreenText().find("Top window") != std::string::npos; }},
+        {"window closed", [](ChangeScript *) { TS_CloseWindow(TS_GetActiveWindow()); },
+         [](ChangeScript *) { return TsScreenText().find("Top window") == std::string::npos; }},
+        {"key pressed", [](ChangeScript *) { TsPushScancode(SDL_SCANCODE_F12); },
+         [](ChangeScript *) { return true; }},
+    };
+    // Each step: scribble, three quiet passes that must keep it, the change, then one pass that
+    // must have drawn the desktop and the change.
+    constexpr int kPassesPerStep = 5;
+    const int step = s->calls / kPassesPerStep;
+    const int phase = s->calls % kPassesPerStep;
+    ++s->calls;
+    if (step > 0 && phase == 0 && !DesktopScribbled() && steps[step - 1].shown(s)) {
+        // The change of the step before was drawn: fine.
+    } else if (step > 0 && phase == 0) {
+        s->failures.push_back(std::string(steps[step - 1].what) + ": not drawn on the next pass");
+    }
+    if (step == static_cast<int>(std::size(steps))) {
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+        TS_CloseWindow(s->window);
+        return;
+    }
+    if (phase == 0) {
+        ScribbleOnDesktop();
+    } else if (phase < kPassesPerStep - 1 && !DesktopScribbled()) {
+        s->failures.push_back(std::string("before ") + steps[step].what +
+                              ": a quiet pass drew the desktop");
+    } else if (phase == kPassesPerStep - 1) {
+        steps[step].change(s);
+    }
+}
+
+TEST_F(MainLoopTest, QuietPassesDrawNothingAndEveryChangeIsDrawnOnTheNextPass) {
+    ChangeScript script;
+    script.window = TS_NewWindow("Changes");
+    TS_SetWindowPosition(script.window, TS_HORIZ_LEFT, TS_VERT_TOP, 26, 4);
+    script.label = TS_NewLabel("First text");
+    script.rows = TS_NewTable(1);
+    TS_AddWidgets(script.window, script.label, TS_NewStrut(20, 1), script.rows, nullptr);
+    TS_SetPeriodicCallback(RunChangeScript, &script, 1);
+
+    LoopWatchdog watchdog;
+    TS_MainLoop();
+    EXPECT_FALSE(watchdog.Stop());
+    EXPECT_EQ(script.failures, std::vector<std::string>{});
+    EXPECT_EQ(script.calls, 26);
 }
 
 // While an input box is edited its cursor blinks: the loop sleeps until the next blink change

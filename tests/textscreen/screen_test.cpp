@@ -11,6 +11,14 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+// One test asks for a window surface larger than any memory; that must fail as plain malloc
+// fails, with a null, rather than end the run.
+extern "C" const char *__asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 
 std::string Bytes(const char *begin, const char *end) {
@@ -329,28 +337,90 @@ TEST_F(ScreenAreaTest, RefreshesOnlyTheClampedRectangleButPresentsEveryTime) {
     }
 }
 
-TEST_F(ScreenAreaTest, CentresThePictureInALargerWindow) {
-    SDL_SetWindowSize(TS_GetScreenWindow(), 801, 603);
+::testing::AssertionResult WholeScreenShows(const TsFrame &frame);
+
+// Every pixel of the window: the picture's where it lies inside, black around it. A window
+// smaller than the picture shows its middle.
+::testing::AssertionResult WindowShowsCentredPicture(const TsFrame &frame, int window_w,
+                                                     int window_h) {
+    if (frame.width != window_w || frame.height != window_h) {
+        return ::testing::AssertionFailure() << "frame " << frame.width << "x" << frame.height
+                                             << ", window " << window_w << "x" << window_h;
+    }
+    const int left = (window_w - 640) / 2;
+    const int top = (window_h - 400) / 2;
+    const TS_Font *font = TS_GetScreenFont();
+    const unsigned char *cells = TS_GetScreenData();
+    for (int y = 0; y < window_h; ++y) {
+        for (int x = 0; x < window_w; ++x) {
+            const int px = x - left;
+            const int py = y - top;
+            uint32_t expected = TsPaletteArgb(0);
+            if (px >= 0 && px < 640 && py >= 0 && py < 400) {
+                const unsigned char *cell = cells + (py / font->h * TS_SCREEN_W + px / font->w) * 2;
+                const bool set = GlyphBit(font, cell[0], px % font->w, py % font->h);
+                expected = TsPaletteArgb(set ? cell[1] & 0x0f : cell[1] >> 4);
+            }
+            if (frame.At(x, y) != expected) {
+                return ::testing::AssertionFailure()
+                       << "window pixel (" << x << ", " << y << ") is " << std::hex
+                       << frame.At(x, y) << ", expected " << expected;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Larger windows centre the picture with black around it, smaller ones crop it evenly; a change
+// afterwards lands in the same place, and so does the picture after the window's size returns.
+TEST_F(ScreenAreaTest, CentresThePictureInTheWindowWhateverItsSize) {
+    struct Case {
+        int w;
+        int h;
+    };
+    for (const Case c :
+         {Case{801, 603}, Case{640, 401}, Case{600, 380}, Case{1000, 300}, Case{640, 400}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        SDL_SetWindowSize(TS_GetScreenWindow(), c.w, c.h);
+        TsDrainEvents();
+        for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
+            PutCell(i % TS_SCREEN_W, i / TS_SCREEN_W, 32 + (i + c.w) % 200, (i * 7 + c.h) % 128);
+        }
+        TsPresentCounter presents;
+        ASSERT_EQ(TS_RefreshScreen(), 1);
+        EXPECT_TRUE(WindowShowsCentredPicture(presents.last(), c.w, c.h));
+        PutCell(0, 0, 'X', 0x4e);
+        PutCell(40, 12, 'Y', 0x1f);
+        PutCell(79, 24, 'Z', 0x2c);
+        ASSERT_EQ(TS_RefreshScreen(), 1);
+        EXPECT_TRUE(WindowShowsCentredPicture(presents.last(), c.w, c.h));
+    }
+}
+
+// When the window has no surface to draw into (here: a window too large for any memory to
+// hold), nothing is presented and nothing counts as shown: once it has one again, the picture
+// is the whole cell buffer, changes made meanwhile included.
+TEST_F(ScreenAreaTest, CellsChangedWhileTheWindowHasNoSurfaceAreDrawnOnceItHasOne) {
+    TsFillScreen('Q', 0x2e);
+    TsPresentCounter presents;
+    ASSERT_EQ(TS_RefreshScreen(), 1);
+
+    SDL_SetWindowSize(TS_GetScreenWindow(), 200000, 200000);
     TsDrainEvents();
-    TsFillScreen(219, 0x0f);
-    const TsFrame frame = TsRender();
-    ASSERT_EQ(frame.width, 801);
-    ASSERT_EQ(frame.height, 603);
-    const int left = (801 - 640) / 2;
-    const int top = (603 - 400) / 2;
-    EXPECT_TRUE(CellShows(frame, left, top, 0, 0, 219, 15, 0));
-    EXPECT_TRUE(CellShows(frame, left, top, 79, 24, 219, 15, 0));
-    const uint32_t black = TsPaletteArgb(0);
-    for (int y : {0, top - 1, top + 400, 602}) {
-        for (int x = 0; x < 801; ++x) {
-            ASSERT_EQ(frame.At(x, y), black) << x << "," << y;
-        }
-    }
-    for (int y = top; y < top + 400; ++y) {
-        for (int x : {0, left - 1, left + 640, 800}) {
-            ASSERT_EQ(frame.At(x, y), black) << x << "," << y;
-        }
-    }
+    presents.Reset();
+    PutCell(3, 4, 'R', 0x1f);
+    EXPECT_EQ(TS_RefreshScreen(), 0);
+    PutCell(70, 20, 'S', 0x4e);
+    EXPECT_EQ(TS_RefreshScreen(), 0);
+    TS_UpdateScreen();
+    EXPECT_EQ(presents.count(), 0);
+
+    SDL_SetWindowSize(TS_GetScreenWindow(), 640, 400);
+    TsDrainEvents();
+    ASSERT_EQ(TS_RefreshScreen(), 1);
+    EXPECT_TRUE(WholeScreenShows(presents.last()));
+    EXPECT_TRUE(CellShows(presents.last(), 0, 0, 3, 4, 'R', 15, 1));
+    EXPECT_EQ(TS_RefreshScreen(), 0);
 }
 
 // Renders while the blink phase (ticks / 250) is odd (`visible`) or even, retrying when the
