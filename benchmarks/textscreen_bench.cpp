@@ -1,19 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Frame costs of the text screen under the headless dummy video driver with software rendering,
-// for each font: a frame in which every cell changed, a frame in which one cell changed, and a
-// pass in which nothing changed; beside them the floor (uploading and presenting a ready picture
-// of the same size, nothing else) and, when libtcod is installed, the same 80 x 25 console drawn
-// by it.
+// Frame costs of the text screen for each font: a frame in which every cell changed, a frame in
+// which one cell changed, and a pass in which nothing changed; beside them the floor (a ready
+// picture of the same size copied into the window's surface and sent to the screen, nothing
+// else), what the same floor costs through an SDL renderer, and, when libtcod is installed, the
+// same 80 x 25 console drawn by it. Every benchmark measures wall time and the CPU time of all
+// threads of the process; with QV_XSERVER_PID set (scripts/bench --x11) also the X server's CPU
+// time, and the sum of both per frame.
 #include "textscreen/screen.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "textscreen/fonts.h"
 #include "textscreen/textscreen.h"
 
@@ -46,7 +56,79 @@ const FontSize *FindFont(const char *name) {
 
 void HeadlessVideo() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread of the process `pid`, in seconds, from the scheduler's own
+// nanosecond count (/proc/PID/task/*/schedstat), which the tick-based figures would round away.
+double OtherProcessCpuSeconds(const std::string &pid) {
+    double total = 0;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) {
+            total += static_cast<double>(ns) * 1e-9;
+        }
+    }
+    return total;
+}
+
+// Measures around a benchmark's loop what Google Benchmark does not see: the X server's CPU
+// time (when scripts/bench names its process), the CPU a frame costs the process and the X
+// server together ("cpu_all", per iteration) and that as a share of one core over the wall time
+// measured ("cpu_share").
+class CpuCounters {
+  public:
+    CpuCounters() { xserver_pid_ = PL_GetEnv("QV_XSERVER_PID").value_or(""); }
+    void Start() {
+        process_start_ = ProcessCpuSeconds();
+        xserver_start_ = xserver_pid_.empty() ? 0 : OtherProcessCpuSeconds(xserver_pid_);
+        wall_start_ = std::chrono::steady_clock::now();
+    }
+    void Stop() {
+        process_ += ProcessCpuSeconds() - process_start_;
+        if (!xserver_pid_.empty()) {
+            xserver_ += OtherProcessCpuSeconds(xserver_pid_) - xserver_start_;
+        }
+        wall_ +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start_).count();
+    }
+    void Report(benchmark::State &state) const {
+        if (!xserver_pid_.empty()) {
+            state.counters["x_cpu"] =
+                benchmark::Counter(xserver_, benchmark::Counter::kAvgIterations);
+        }
+        state.counters["cpu_all"] =
+            benchmark::Counter(process_ + xserver_, benchmark::Counter::kAvgIterations);
+        state.counters["cpu_share"] = wall_ > 0 ? (process_ + xserver_) / wall_ : 0;
+    }
+
+  private:
+    std::string xserver_pid_;
+    double process_start_ = 0;
+    double xserver_start_ = 0;
+    std::chrono::steady_clock::time_point wall_start_;
+    double process_ = 0;
+    double xserver_ = 0;
+    double wall_ = 0;
+};
+
+// Runs `body` once per iteration of the benchmark loop, between the CPU counters.
+template <typename Body>
+void Measure(benchmark::State &state, Body body) {
+    CpuCounters counters;
+    counters.Start();
+    for (auto _ : state) {
+        body();
+    }
+    counters.Stop();
+    counters.Report(state);
 }
 
 // Opens the headless screen with the given font for one benchmark and closes it again.
@@ -104,11 +186,11 @@ void BM_FullScreenChange(benchmark::State &state, const char *font) {
     ShowScreen(0);
     TS_RefreshScreen();
     int variant = 1;
-    for (auto _ : state) {
+    Measure(state, [&] {
         ShowScreen(variant);
         variant ^= 1;
         TS_RefreshScreen();
-    }
+    });
 }
 
 void BM_OneCellChange(benchmark::State &state, const char *font) {
@@ -120,10 +202,10 @@ void BM_OneCellChange(benchmark::State &state, const char *font) {
     ShowScreen(0);
     TS_RefreshScreen();
     unsigned char *cell = TS_GetScreenData() + (12 * TS_SCREEN_W + 40) * 2;
-    for (auto _ : state) {
+    Measure(state, [&] {
         cell[0] ^= 1;
         TS_RefreshScreen();
-    }
+    });
 }
 
 void BM_UnchangedPass(benchmark::State &state, const char *font) {
@@ -134,22 +216,68 @@ void BM_UnchangedPass(benchmark::State &state, const char *font) {
     }
     ShowScreen(0);
     TS_RefreshScreen();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(TS_RefreshScreen());
-    }
+    Measure(state, [] { benchmark::DoNotOptimize(TS_RefreshScreen()); });
 }
 
-// The least a frame of this output size can cost: a ready picture uploaded into a streaming
-// texture, copied and presented.
+bool StartVideo(benchmark::State &state) {
+    HeadlessVideo();
+    // A busy X server now and then refuses a connection; a few tries ride that out.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+    }
+    state.SkipWithError(SDL_GetError());
+    return false;
+}
+
+// A ready picture of w x h pixels.
+std::vector<uint32_t> ReadyPicture(int w, int h) {
+    std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00ffffffu;
+    }
+    return picture;
+}
+
+// The least a frame of this size can cost on the screen's path: a ready picture copied into the
+// window's surface, line by line, and the whole window sent to the screen.
 void BM_Floor(benchmark::State &state, const char *font_name) {
     const FontSize *font = FindFont(font_name);
-    HeadlessVideo();
-    bool video = false;
-    for (int attempt = 0; attempt < 5 && !video; ++attempt) {
-        video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Read when the video subsystem starts, as the text screen does.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!StartVideo(state)) {
+        return;
     }
-    if (!video) {
-        state.SkipWithError(SDL_GetError());
+    const int w = TS_SCREEN_W * font->w;
+    const int h = TS_SCREEN_H * font->h;
+    SDL_Window *window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
+    SDL_Surface *surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+        state.SkipWithError(surface == nullptr ? SDL_GetError() : "not a 32-bit window surface");
+    } else {
+        const std::vector<uint32_t> picture = ReadyPicture(w, h);
+        Measure(state, [&] {
+            auto *line = static_cast<unsigned char *>(surface->pixels);
+            for (int y = 0; y < h; ++y, line += surface->pitch) {
+                std::memcpy(line, picture.data() + static_cast<size_t>(y) * w,
+                            static_cast<size_t>(w) * 4);
+            }
+            SDL_UpdateWindowSurface(window);
+        });
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The same floor through the renderer SDL picks by default (under X11 OpenGL, here a CPU
+// rasteriser): a ready picture uploaded into a streaming texture, copied and presented.
+void BM_RendererFloor(benchmark::State &state, const char *font_name) {
+    const FontSize *font = FindFont(font_name);
+    if (!StartVideo(state)) {
         return;
     }
     const int w = TS_SCREEN_W * font->w;
@@ -163,15 +291,16 @@ void BM_Floor(benchmark::State &state, const char *font_name) {
     if (texture == nullptr) {
         state.SkipWithError(SDL_GetError());
     } else {
-        std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
-        for (size_t i = 0; i < picture.size(); ++i) {
-            picture[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00ffffffu;
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) == 0) {
+            state.SetLabel(info.name);
         }
-        for (auto _ : state) {
+        const std::vector<uint32_t> picture = ReadyPicture(w, h);
+        Measure(state, [&] {
             SDL_UpdateTexture(texture, nullptr, picture.data(), w * 4);
             SDL_RenderCopy(renderer, texture, nullptr, nullptr);
             SDL_RenderPresent(renderer);
-        }
+        });
         SDL_DestroyTexture(texture);
     }
     if (renderer != nullptr) {
@@ -210,9 +339,7 @@ void BM_DesktopUnchangedPass(benchmark::State &state) {
                       TS_NewButton("More controls..."), TS_NewButton("Other keys..."), nullptr);
     }
     TS_DrawDesktop();
-    for (auto _ : state) {
-        TS_DrawDesktop();
-    }
+    Measure(state, [] { TS_DrawDesktop(); });
     while (TS_Window *window = TS_GetActiveWindow()) {
         TS_CloseWindow(window);
     }
@@ -220,7 +347,8 @@ void BM_DesktopUnchangedPass(benchmark::State &state) {
 
 // The main loop with a 1 ms periodic callback and nothing changing on screen, as while a server
 // search waits for replies: one iteration is 100 passes. Its real time shows how often the
-// callback runs, its CPU time what idling at that rate costs.
+// callback runs, its CPU time what idling at that rate costs ("cpu_share": the share of one
+// core, X server included).
 void BM_PeriodicCallbackLoop(benchmark::State &state, const char *font) {
     HeadlessScreen screen(font);
     if (!screen.ok()) {
@@ -232,6 +360,7 @@ void BM_PeriodicCallbackLoop(benchmark::State &state, const char *font) {
         int calls = 0;
         TS_Window *window = nullptr;
     } count;
+    CpuCounters counters;
     for (auto _ : state) {
         state.PauseTiming();
         count.calls = 0;
@@ -247,9 +376,14 @@ void BM_PeriodicCallbackLoop(benchmark::State &state, const char *font) {
             },
             &count, 1);
         TS_DrawDesktop(); // the window's first picture is not part of idling
+        counters.Start();
         state.ResumeTiming();
         TS_MainLoop();
+        state.PauseTiming();
+        counters.Stop();
+        state.ResumeTiming();
     }
+    counters.Report(state);
     state.counters["callbacks/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kPasses, benchmark::Counter::kIsRate);
 }
@@ -301,7 +435,7 @@ void BM_LibtcodFullScreenChange(benchmark::State &state, const char *font_name) 
     };
     TCOD_Console *console = TCOD_console_new(TS_SCREEN_W, TS_SCREEN_H);
     int variant = 0;
-    for (auto _ : state) {
+    Measure(state, [&] {
         const unsigned char *cells = screens.cells[variant];
         variant ^= 1;
         for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
@@ -309,37 +443,41 @@ void BM_LibtcodFullScreenChange(benchmark::State &state, const char *font_name) 
                                  colors[cells[i * 2 + 1] >> 4]};
         }
         TCOD_context_present(context, console, nullptr);
-    }
+    });
     TCOD_console_delete(console);
     TCOD_context_delete(context);
     TCOD_tileset_delete(tileset);
 }
 #endif
 
-#define QV_PER_FONT(bm)                                                                            \
-    BENCHMARK_CAPTURE(bm, small, "small")->Unit(benchmark::kMicrosecond);                          \
-    BENCHMARK_CAPTURE(bm, normal, "normal")->Unit(benchmark::kMicrosecond);                        \
-    BENCHMARK_CAPTURE(bm, large, "large")->Unit(benchmark::kMicrosecond)
+// Wall time decides the iterations and is the "Time" column; "CPU" is every thread of the
+// process. Further arguments are more settings for each.
+#define QV_PER_FONT(bm, unit, ...)                                                                 \
+    BENCHMARK_CAPTURE(bm, small, "small")                                                          \
+        ->Unit(unit)                                                                               \
+        ->MeasureProcessCPUTime()                                                                  \
+        ->UseRealTime() __VA_ARGS__;                                                               \
+    BENCHMARK_CAPTURE(bm, normal, "normal")                                                        \
+        ->Unit(unit)                                                                               \
+        ->MeasureProcessCPUTime()                                                                  \
+        ->UseRealTime() __VA_ARGS__;                                                               \
+    BENCHMARK_CAPTURE(bm, large, "large")                                                          \
+        ->Unit(unit)                                                                               \
+        ->MeasureProcessCPUTime()                                                                  \
+        ->UseRealTime() __VA_ARGS__
 
-QV_PER_FONT(BM_Floor);
-QV_PER_FONT(BM_FullScreenChange);
-QV_PER_FONT(BM_OneCellChange);
-QV_PER_FONT(BM_UnchangedPass);
-BENCHMARK(BM_DesktopUnchangedPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PeriodicCallbackLoop, small, "small")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK_CAPTURE(BM_PeriodicCallbackLoop, normal, "normal")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK_CAPTURE(BM_PeriodicCallbackLoop, large, "large")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
+QV_PER_FONT(BM_Floor, benchmark::kMicrosecond);
+QV_PER_FONT(BM_RendererFloor, benchmark::kMicrosecond);
+QV_PER_FONT(BM_FullScreenChange, benchmark::kMicrosecond);
+QV_PER_FONT(BM_OneCellChange, benchmark::kMicrosecond);
+QV_PER_FONT(BM_UnchangedPass, benchmark::kMicrosecond);
+BENCHMARK(BM_DesktopUnchangedPass)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+QV_PER_FONT(BM_PeriodicCallbackLoop, benchmark::kMillisecond, ->Iterations(10));
 #ifdef QV_HAVE_LIBTCOD
-QV_PER_FONT(BM_LibtcodFullScreenChange);
+QV_PER_FONT(BM_LibtcodFullScreenChange, benchmark::kMicrosecond);
 #endif
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 const unsigned short TS_CodePage[256] = {
@@ -86,12 +91,66 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 // blink phase applied. `kStale` never matches a cell, so such a cell is drawn on its next chance.
 constexpr uint32_t kStale = 0xffffffffu;
 
+// Four and eight pixels as one value: GCC and Clang make these SIMD operations where the
+// target has them.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+using Pixels8 = uint32_t __attribute__((vector_size(32)));
+
+// For each pair of colours, the patterns of pixels in the picture's pixel format that the
+// glyph bits of a row make (least significant bit leftmost): a glyph row is written as one load
+// and one store per eight pixels (four for the small font, whose rows are half a byte), whatever
+// its bits. The patterns of a pair are made the first time the pair is drawn.
+class ColorPatterns {
+  public:
+    void SetColors(const uint32_t *colors) {
+        std::memcpy(colors_, colors, sizeof(colors_));
+        for (auto &pair : bytes_) {
+            pair.reset();
+        }
+        for (auto &pair : nibbles_) {
+            pair.reset();
+        }
+    }
+    // Indexed by a byte of glyph bits.
+    const Pixels8 *Bytes(unsigned int pair) {
+        if (bytes_[pair] == nullptr) {
+            bytes_[pair] = std::make_unique<Pixels8[]>(256);
+            Fill(pair, bytes_[pair].get(), 256);
+        }
+        return bytes_[pair].get();
+    }
+    // Indexed by four glyph bits.
+    const Pixels4 *Nibbles(unsigned int pair) {
+        if (nibbles_[pair] == nullptr) {
+            nibbles_[pair] = std::make_unique<Pixels4[]>(16);
+            Fill(pair, nibbles_[pair].get(), 16);
+        }
+        return nibbles_[pair].get();
+    }
+
+  private:
+    template <typename Pixels>
+    void Fill(unsigned int pair, Pixels *patterns, unsigned int count) {
+        const uint32_t fg = colors_[pair & 0x0f];
+        const uint32_t bg = colors_[pair >> 4 & 0x07];
+        for (unsigned int bits = 0; bits < count; ++bits) {
+            for (unsigned int i = 0; i < sizeof(Pixels) / 4; ++i) {
+                patterns[bits][i] = (bits >> i & 1) != 0 ? fg : bg;
+            }
+        }
+    }
+
+    uint32_t colors_[16] = {};
+    std::unique_ptr<Pixels8[]> bytes_[256];
+    std::unique_ptr<Pixels4[]> nibbles_[256];
+};
+
 // Where glyphs are written: 32-bit pixels, `pitch` of them to a line, in the colours of
 // `colors` (the palette in the pixel format of that memory).
 struct Canvas {
     uint32_t *pixels = nullptr;
     int pitch = 0;
-    const uint32_t *colors = nullptr;
+    ColorPatterns *colors = nullptr;
 };
 
 // The picture is drawn straight into the window's own surface, centred there, and only the
@@ -103,9 +162,6 @@ struct ScreenState {
     WindowPtr window;
     int picture_w = 0;
     int picture_h = 0;
-    // Every glyph row as pixel masks (all ones where a glyph bit is set), so that a row is
-    // written as background ^ (mask & (foreground ^ background)) for all its pixels at once.
-    std::vector<uint32_t> glyph_masks;
     std::unique_ptr<unsigned char[]> cells;
     std::unique_ptr<uint32_t[]> shown;
     // The cell buffer as it was at the last refresh of the whole screen, whether it held a
@@ -125,10 +181,11 @@ struct ScreenState {
     // The picture's top left corner in the surface; negative when the window is smaller.
     int left = 0;
     int top = 0;
-    uint32_t surface_colors[16] = {};
+    uint32_t black = 0;
+    std::unique_ptr<ColorPatterns> surface_colors = std::make_unique<ColorPatterns>();
     // The picture of our own, in RGB888, when the window surface cannot be drawn into directly.
     SurfacePtr own_picture;
-    uint32_t own_colors[16] = {};
+    std::unique_ptr<ColorPatterns> own_colors = std::make_unique<ColorPatterns>();
 
     // The window may have a new surface (resized, maximised, restored, fullscreen, another
     // display): it is fetched again and the whole picture drawn into it.
@@ -187,16 +244,6 @@ void ReleaseScreen() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void MakeGlyphMasks(const TS_Font *font) {
-    const unsigned int pixels = font->w * font->h;
-    screen.glyph_masks.assign(256 * static_cast<size_t>(pixels), 0);
-    for (unsigned int bit = 0; bit < 256 * pixels; ++bit) {
-        if ((font->data[bit / 8] >> (bit % 8)) & 1) {
-            screen.glyph_masks[bit] = 0xffffffffu;
-        }
-    }
-}
-
 // The cell as it is drawn now: character in bits 0-7, foreground in 8-11, background in 12-14.
 // A blinking cell in its hidden quarter second has the background's colour as foreground.
 inline uint32_t DrawnCell(const unsigned char *cell, bool blink_hidden) {
@@ -211,61 +258,131 @@ inline uint32_t DrawnCell(const unsigned char *cell, bool blink_hidden) {
     return cell[0] | fg << 8 | bg << 12;
 }
 
-// A glyph row of W pixels as one value: GCC and Clang make these SIMD operations. Spelled out
-// per width because GCC drops an attribute that depends on a template argument.
-template <int W>
-struct RowType;
-template <>
-struct RowType<4> {
-    typedef uint32_t type __attribute__((vector_size(16)));
-};
-template <>
-struct RowType<8> {
-    typedef uint32_t type __attribute__((vector_size(32)));
-};
-template <>
-struct RowType<16> {
-    typedef uint32_t type __attribute__((vector_size(64)));
-};
-template <int W>
-using Row = typename RowType<W>::type;
-
-// Writes the cells from x1 to x2 (exclusive) of one text row, whose top left pixel is `line`,
-// glyph row by glyph row: no branch on a pixel, one masked write per glyph row.
-template <int W, int H>
-void WriteCells(uint32_t *line, int pitch, const uint32_t *colors, const uint32_t *drawn, int x1,
-                int x2) {
-    const uint32_t *masks = screen.glyph_masks.data();
-    for (int x = x1; x < x2; ++x) {
-        const uint32_t cell = drawn[x];
-        const uint32_t fg = colors[(cell >> 8) & 0x0f];
-        const uint32_t bg = colors[cell >> 12];
-        const Row<W> back = Row<W>{} + bg;
-        const Row<W> diff = Row<W>{} + (fg ^ bg);
-        const uint32_t *glyph = masks + static_cast<size_t>(cell & 0xff) * W * H;
-        uint32_t *dest = line + x * W;
-        static_assert(sizeof(Row<W>) == W * 4);
-        for (int gy = 0; gy < H; ++gy, dest += pitch) {
-            Row<W> mask;
-            std::memcpy(&mask, glyph + gy * W, sizeof(mask));
-            const Row<W> pixels = back ^ (mask & diff);
-            std::memcpy(dest, &pixels, sizeof(pixels));
+// Writes the cells from x1 to x2 (exclusive) of one text row, whose top left pixel is `line`.
+// W is the glyph width, H its height; `copy8` copies eight pixels. The orders are the fastest
+// measured for each width: the 4- and 8-pixel fonts a cell at a time, top to bottom, the
+// 16-pixel font a line of pixels at a time, as they lie in memory.
+template <int W, int H, typename Copy8>
+inline __attribute__((always_inline)) void
+WriteCellsBody(uint32_t *line, int pitch, ColorPatterns &colors, const uint32_t *drawn, int x1,
+               int x2, Copy8 copy8) {
+    constexpr size_t kGlyphBytes = W * H / 8;
+    const unsigned char *font = screen.font->data;
+    const auto glyph_of = [font](uint32_t cell) { return font + (cell & 0xff) * kGlyphBytes; };
+    const auto pair_of = [](uint32_t cell) { return (cell >> 8) & 0xff; };
+    line += x1 * W;
+    if constexpr (W == 4) {
+        // A glyph row is half a byte. Two neighbours in the same colours are written together,
+        // their rows making one byte of eight pixels.
+        for (int x = x1; x < x2;) {
+            const unsigned char *glyph = glyph_of(drawn[x]);
+            const unsigned int pair = pair_of(drawn[x]);
+            uint32_t *dest = line;
+            if (x + 1 < x2 && pair_of(drawn[x + 1]) == pair) {
+                const Pixels8 *patterns = colors.Bytes(pair);
+                const unsigned char *next = glyph_of(drawn[x + 1]);
+                for (int b = 0; b < H / 2; ++b, dest += 2 * pitch) {
+                    const unsigned int left = glyph[b];
+                    const unsigned int right = next[b];
+                    copy8(dest, &patterns[(left & 0x0f) | (right & 0x0f) << 4]);
+                    copy8(dest + pitch, &patterns[left >> 4 | (right & 0xf0)]);
+                }
+                x += 2;
+                line += 8;
+            } else {
+                const Pixels4 *patterns = colors.Nibbles(pair);
+                for (int b = 0; b < H / 2; ++b, dest += 2 * pitch) {
+                    std::memcpy(dest, &patterns[glyph[b] & 0x0f], sizeof(Pixels4));
+                    std::memcpy(dest + pitch, &patterns[glyph[b] >> 4], sizeof(Pixels4));
+                }
+                x += 1;
+                line += 4;
+            }
+        }
+    } else if constexpr (W == 8) {
+        for (int x = x1; x < x2; ++x, line += W) {
+            const unsigned char *glyph = glyph_of(drawn[x]);
+            const Pixels8 *patterns = colors.Bytes(pair_of(drawn[x]));
+            uint32_t *dest = line;
+            for (int gy = 0; gy < H; ++gy, dest += pitch) {
+                copy8(dest, &patterns[glyph[gy]]);
+            }
+        }
+    } else {
+        const int count = x2 - x1;
+        const Pixels8 *patterns[TS_SCREEN_W];
+        const unsigned char *glyphs[TS_SCREEN_W];
+        for (int i = 0; i < count; ++i) {
+            patterns[i] = colors.Bytes(pair_of(drawn[x1 + i]));
+            glyphs[i] = glyph_of(drawn[x1 + i]);
+        }
+        for (int gy = 0; gy < H; ++gy, line += pitch) {
+            uint32_t *dest = line;
+            for (int i = 0; i < count; ++i, dest += W) {
+                for (int b = 0; b < W / 8; ++b) {
+                    copy8(dest + b * 8, &patterns[i][glyphs[i][gy * (W / 8) + b]]);
+                }
+            }
         }
     }
 }
 
+template <int W, int H>
+void WriteCells(uint32_t *line, int pitch, ColorPatterns &colors, const uint32_t *drawn, int x1,
+                int x2) {
+    WriteCellsBody<W, H>(
+        line, pitch, colors, drawn, x1, x2,
+        [](uint32_t *dest, const Pixels8 *pixels) { std::memcpy(dest, pixels, sizeof(Pixels8)); });
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same with 32-byte loads and stores, on processors that have them: a glyph row of eight
+// pixels is then one store.
+template <int W, int H>
+__attribute__((target("avx2"))) void WriteCellsAvx2(uint32_t *line, int pitch,
+                                                    ColorPatterns &colors, const uint32_t *drawn,
+                                                    int x1, int x2) {
+    // Spelled out: the compiler would split a 32-byte copy in two for processors of old.
+    WriteCellsBody<W, H>(
+        line, pitch, colors, drawn, x1, x2,
+        [](uint32_t * dest, const Pixels8 *pixels) __attribute__((target("avx2"))) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dest),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels)));
+        });
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 void WriteRun(const Canvas &canvas, int y, int x1, int x2, const uint32_t *drawn) {
     const int cell_h = static_cast<int>(screen.font->h);
     uint32_t *line = canvas.pixels + static_cast<ptrdiff_t>(y) * cell_h * canvas.pitch;
+    ColorPatterns &colors = *canvas.colors;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (screen.font->w != 4 && HasAvx2()) {
+        if (screen.font->w == 8) {
+            WriteCellsAvx2<8, 16>(line, canvas.pitch, colors, drawn, x1, x2);
+        } else {
+            WriteCellsAvx2<16, 32>(line, canvas.pitch, colors, drawn, x1, x2);
+        }
+        return;
+    }
+#endif
     switch (screen.font->w) {
     case 4:
-        WriteCells<4, 8>(line, canvas.pitch, canvas.colors, drawn, x1, x2);
+        WriteCells<4, 8>(line, canvas.pitch, colors, drawn, x1, x2);
         break;
     case 8:
-        WriteCells<8, 16>(line, canvas.pitch, canvas.colors, drawn, x1, x2);
+        WriteCells<8, 16>(line, canvas.pitch, colors, drawn, x1, x2);
         break;
     default:
-        WriteCells<16, 32>(line, canvas.pitch, canvas.colors, drawn, x1, x2);
+        WriteCells<16, 32>(line, canvas.pitch, colors, drawn, x1, x2);
         break;
     }
 }
@@ -348,10 +465,12 @@ bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
     return changed;
 }
 
-void MapColors(const SDL_PixelFormat *format, uint32_t *colors) {
+void MapColors(const SDL_PixelFormat *format, ColorPatterns *patterns) {
+    uint32_t colors[16];
     for (int i = 0; i < 16; ++i) {
         colors[i] = SDL_MapRGB(format, palette[i].r, palette[i].g, palette[i].b);
     }
+    patterns->SetColors(colors);
 }
 
 void ForgetShownCells() {
@@ -387,7 +506,8 @@ bool TakeWindowSurface() {
     screen.surface_format = surface->format->format;
     screen.left = (surface->w - screen.picture_w) / 2;
     screen.top = (surface->h - screen.picture_h) / 2;
-    MapColors(surface->format, screen.surface_colors);
+    MapColors(surface->format, screen.surface_colors.get());
+    screen.black = SDL_MapRGB(surface->format, 0, 0, 0);
     const bool direct = surface->format->BytesPerPixel == 4 && screen.left >= 0 &&
                         screen.top >= 0 && !SDL_MUSTLOCK(surface);
     if (direct) {
@@ -399,10 +519,10 @@ bool TakeWindowSurface() {
             screen.surface = nullptr;
             return false;
         }
-        MapColors(screen.own_picture->format, screen.own_colors);
+        MapColors(screen.own_picture->format, screen.own_colors.get());
     }
     // Around a picture smaller than the window the window is black.
-    SDL_FillRect(surface, nullptr, screen.surface_colors[0]);
+    SDL_FillRect(surface, nullptr, screen.black);
     ForgetShownCells();
     screen.surface_stale = false;
     screen.present_pending = true;
@@ -414,10 +534,10 @@ Canvas PictureCanvas() {
         auto *pixels = static_cast<unsigned char *>(screen.surface->pixels);
         const int pitch = screen.surface->pitch;
         pixels += static_cast<ptrdiff_t>(screen.top) * pitch + screen.left * 4;
-        return {reinterpret_cast<uint32_t *>(pixels), pitch / 4, screen.surface_colors};
+        return {reinterpret_cast<uint32_t *>(pixels), pitch / 4, screen.surface_colors.get()};
     }
     return {static_cast<uint32_t *>(screen.own_picture->pixels), screen.own_picture->pitch / 4,
-            screen.own_colors};
+            screen.own_colors.get()};
 }
 
 // Draws the changed cells of the rectangle into the window's surface; false when there was
@@ -546,7 +666,6 @@ int TS_InitScreen() {
     screen.font = font;
     screen.picture_w = TS_SCREEN_W * static_cast<int>(font->w);
     screen.picture_h = TS_SCREEN_H * static_cast<int>(font->h);
-    MakeGlyphMasks(font);
 
     screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
     screen.shown = std::make_unique<uint32_t[]>(TS_SCREEN_W * TS_SCREEN_H);
