@@ -388,6 +388,26 @@ void BM_PeriodicCallbackLoop(benchmark::State &state, const char *font) {
         static_cast<double>(state.iterations()) * kPasses, benchmark::Counter::kIsRate);
 }
 
+// The least 100 passes of such a loop can cost: a window open on the same driver, and SDL's own
+// wait of 1 ms, nothing else, 100 times.
+void BM_WaitFloor(benchmark::State &state, const char *font) {
+    HeadlessScreen screen(font);
+    if (!screen.ok()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    Measure(state, [] {
+        SDL_Event event;
+        for (int i = 0; i < 100; ++i) {
+            SDL_WaitEventTimeout(&event, 1);
+        }
+    });
+    state.counters["waits/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 100,
+                                                   benchmark::Counter::kIsRate);
+}
+
 #ifdef QV_HAVE_LIBTCOD
 // The same console drawn by libtcod's SDL2 renderer with our glyphs as its tileset, every cell
 // changing from one frame to the next.
@@ -475,6 +495,7 @@ BENCHMARK(BM_DesktopUnchangedPass)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+QV_PER_FONT(BM_WaitFloor, benchmark::kMillisecond, ->Iterations(10));
 QV_PER_FONT(BM_PeriodicCallbackLoop, benchmark::kMillisecond, ->Iterations(10));
 #ifdef QV_HAVE_LIBTCOD
 QV_PER_FONT(BM_LibtcodFullScreenChange, benchmark::kMicrosecond);
