@@ -145,8 +145,8 @@ class ColorPatterns {
     std::unique_ptr<Pixels4[]> nibbles_[256];
 };
 
-// Where glyphs are written: 32-bit pixels, `pitch` of them to a line, in the colours of
-// `colors` (the palette in the pixel format of that memory).
+// Where glyphs are written: 32-bit pixels, `pitch` of them to a line, with the colour patterns
+// of that memory's pixel format.
 struct Canvas {
     uint32_t *pixels = nullptr;
     int pitch = 0;
