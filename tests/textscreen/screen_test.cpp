@@ -397,31 +397,23 @@ TEST_F(ScreenAreaTest, CentresThePictureInTheWindowWhateverItsSize) {
     }
 }
 
-// Going fullscreen gives the window the display's size, and coming back whatever size the
-// driver gives it (the dummy driver keeps the display's): each shows the whole picture,
-// centred, without a cell having changed.
+// Going fullscreen and back gives the window whatever sizes the driver gives it (under the
+// dummy driver the display's, and it keeps that; SDL's Windows build may keep the window's):
+// each time the whole picture is shown centred, without a cell having changed.
 TEST_F(ScreenAreaTest, FullscreenAndBackShowThePictureCentred) {
     for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
         PutCell(i % TS_SCREEN_W, i / TS_SCREEN_W, 32 + i % 150, (i * 3) % 128);
     }
-    TsPresentCounter presents;
     ASSERT_EQ(TS_RefreshScreen(), 1);
-    SDL_DisplayMode mode;
-    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0) << SDL_GetError();
-
-    ASSERT_EQ(SDL_SetWindowFullscreen(TS_GetScreenWindow(), SDL_WINDOW_FULLSCREEN_DESKTOP), 0)
-        << SDL_GetError();
-    TsDrainEvents();
-    ASSERT_EQ(TS_RefreshScreen(), 1);
-    EXPECT_TRUE(WindowShowsCentredPicture(presents.last(), mode.w, mode.h));
-
-    ASSERT_EQ(SDL_SetWindowFullscreen(TS_GetScreenWindow(), 0), 0) << SDL_GetError();
-    TsDrainEvents();
-    int w = 0;
-    int h = 0;
-    SDL_GetWindowSize(TS_GetScreenWindow(), &w, &h);
-    TS_RefreshScreen();
-    EXPECT_TRUE(WindowShowsCentredPicture(presents.last(), w, h));
+    for (const Uint32 flags : {Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP}, Uint32{0}}) {
+        SCOPED_TRACE(flags == 0 ? "windowed" : "fullscreen");
+        ASSERT_EQ(SDL_SetWindowFullscreen(TS_GetScreenWindow(), flags), 0) << SDL_GetError();
+        TsDrainEvents();
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(TS_GetScreenWindow(), &w, &h);
+        EXPECT_TRUE(WindowShowsCentredPicture(TsRender(), w, h));
+    }
 }
 
 // When the window has no surface to draw into (here: a window too large for any memory to
