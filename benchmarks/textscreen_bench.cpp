@@ -273,6 +273,29 @@ void BM_Floor(benchmark::State &state, const char *font_name) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The least any present costs on the screen's path: one cell's rectangle of an unchanged
+// surface sent to the screen.
+void BM_PresentFloor(benchmark::State &state, const char *font_name) {
+    const FontSize *font = FindFont(font_name);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!StartVideo(state)) {
+        return;
+    }
+    SDL_Window *window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          TS_SCREEN_W * font->w, TS_SCREEN_H * font->h, 0);
+    SDL_Surface *surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        const SDL_Rect cell = {40 * font->w, 12 * font->h, font->w, font->h};
+        Measure(state, [&] { SDL_UpdateWindowSurfaceRects(window, &cell, 1); });
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The same floor through the renderer SDL picks by default (under X11 OpenGL, here a CPU
 // rasteriser): a ready picture uploaded into a streaming texture, copied and presented.
 void BM_RendererFloor(benchmark::State &state, const char *font_name) {
@@ -487,6 +510,7 @@ void BM_LibtcodFullScreenChange(benchmark::State &state, const char *font_name) 
         ->UseRealTime() __VA_ARGS__
 
 QV_PER_FONT(BM_Floor, benchmark::kMicrosecond);
+QV_PER_FONT(BM_PresentFloor, benchmark::kMicrosecond);
 QV_PER_FONT(BM_RendererFloor, benchmark::kMicrosecond);
 QV_PER_FONT(BM_FullScreenChange, benchmark::kMicrosecond);
 QV_PER_FONT(BM_OneCellChange, benchmark::kMicrosecond);

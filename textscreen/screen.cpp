@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,12 +165,13 @@ struct ScreenState {
     int picture_h = 0;
     std::unique_ptr<unsigned char[]> cells;
     std::unique_ptr<uint32_t[]> shown;
-    // The cell buffer as it was at the last refresh of the whole screen, whether it held a
-    // blinking cell and in which phase it was drawn; valid until a partial update or a new
-    // surface comes between.
+    // The cell buffer as it was at the last refresh of the whole screen, whether it (and each
+    // row) held a blinking cell and in which phase it was drawn; valid until a partial update or a
+    // new surface comes between.
     std::unique_ptr<unsigned char[]> refreshed;
     bool refreshed_valid = false;
     bool refreshed_blink = false;
+    bool refreshed_row_blink[TS_SCREEN_H] = {};
     bool refreshed_blink_hidden = false;
 
     // The window surface drawn into last, as it was then; SDL owns it.
@@ -423,11 +425,19 @@ bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
         return false;
     }
     bool changed = false;
-    bool blink = false;
     uint32_t drawn[TS_SCREEN_W];
     for (int y = y1; y < y2; ++y) {
         const unsigned char *cell = screen.cells.get() + (y * TS_SCREEN_W) * 2;
+        const size_t row_bytes = TS_SCREEN_W * 2;
+        // A row as it was at the last whole refresh, without blinking cells or in the same
+        // phase, is as it was drawn: one comparison instead of a look at each cell.
+        if (whole && screen.refreshed_valid &&
+            (!screen.refreshed_row_blink[y] || blink_hidden == screen.refreshed_blink_hidden) &&
+            std::memcmp(cell, screen.refreshed.get() + y * row_bytes, row_bytes) == 0) {
+            continue;
+        }
         uint32_t *shown = screen.shown.get() + y * TS_SCREEN_W;
+        bool blink = false;
         int row_start = -1;
         int run_start = -1;
         int run_end = -1;
@@ -450,6 +460,9 @@ bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
             }
             run_end = x + 1;
         }
+        if (whole) {
+            screen.refreshed_row_blink[y] = blink;
+        }
         if (run_start >= 0) {
             WriteRun(canvas, y, run_start, run_end, drawn);
             AddChangedRect(y, row_start, run_end);
@@ -459,7 +472,9 @@ bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
     screen.refreshed_valid = whole;
     if (whole) {
         std::memcpy(screen.refreshed.get(), screen.cells.get(), screen_bytes);
-        screen.refreshed_blink = blink;
+        screen.refreshed_blink =
+            std::find(std::begin(screen.refreshed_row_blink), std::end(screen.refreshed_row_blink),
+                      true) != std::end(screen.refreshed_row_blink);
         screen.refreshed_blink_hidden = blink_hidden;
     }
     return changed;
