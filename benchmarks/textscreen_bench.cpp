@@ -240,43 +240,11 @@ std::vector<uint32_t> ReadyPicture(int w, int h) {
     return picture;
 }
 
-// The least a frame of this size can cost on the screen's path: a ready picture copied into the
-// window's surface, line by line, and the whole window sent to the screen.
-void BM_Floor(benchmark::State &state, const char *font_name) {
-    const FontSize *font = FindFont(font_name);
+// Opens a window of the font's picture size on the screen's path (its own surface, no
+// OpenGL) and measures `body` (window, surface) as the benchmark loop.
+template <typename Body>
+void OnWindowSurface(benchmark::State &state, const FontSize *font, Body body) {
     // Read when the video subsystem starts, as the text screen does.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!StartVideo(state)) {
-        return;
-    }
-    const int w = TS_SCREEN_W * font->w;
-    const int h = TS_SCREEN_H * font->h;
-    SDL_Window *window =
-        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
-    SDL_Surface *surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
-    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
-        state.SkipWithError(surface == nullptr ? SDL_GetError() : "not a 32-bit window surface");
-    } else {
-        const std::vector<uint32_t> picture = ReadyPicture(w, h);
-        Measure(state, [&] {
-            auto *line = static_cast<unsigned char *>(surface->pixels);
-            for (int y = 0; y < h; ++y, line += surface->pitch) {
-                std::memcpy(line, picture.data() + static_cast<size_t>(y) * w,
-                            static_cast<size_t>(w) * 4);
-            }
-            SDL_UpdateWindowSurface(window);
-        });
-    }
-    if (window != nullptr) {
-        SDL_DestroyWindow(window);
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-// The least any present costs on the screen's path: one cell's rectangle of an unchanged
-// surface sent to the screen.
-void BM_PresentFloor(benchmark::State &state, const char *font_name) {
-    const FontSize *font = FindFont(font_name);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!StartVideo(state)) {
         return;
@@ -284,16 +252,41 @@ void BM_PresentFloor(benchmark::State &state, const char *font_name) {
     SDL_Window *window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           TS_SCREEN_W * font->w, TS_SCREEN_H * font->h, 0);
     SDL_Surface *surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
-    if (surface == nullptr) {
-        state.SkipWithError(SDL_GetError());
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+        state.SkipWithError(surface == nullptr ? SDL_GetError() : "not a 32-bit window surface");
     } else {
-        const SDL_Rect cell = {40 * font->w, 12 * font->h, font->w, font->h};
-        Measure(state, [&] { SDL_UpdateWindowSurfaceRects(window, &cell, 1); });
+        Measure(state, [&] { body(window, surface); });
     }
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The least a frame of this size can cost on the screen's path: a ready picture copied into the
+// window's surface, line by line, and the whole window sent to the screen.
+void BM_Floor(benchmark::State &state, const char *font_name) {
+    const FontSize *font = FindFont(font_name);
+    const int w = TS_SCREEN_W * font->w;
+    const std::vector<uint32_t> picture = ReadyPicture(w, TS_SCREEN_H * font->h);
+    OnWindowSurface(state, font, [&](SDL_Window *window, SDL_Surface *surface) {
+        auto *line = static_cast<unsigned char *>(surface->pixels);
+        for (int y = 0; y < surface->h; ++y, line += surface->pitch) {
+            std::memcpy(line, picture.data() + static_cast<size_t>(y) * w,
+                        static_cast<size_t>(w) * 4);
+        }
+        SDL_UpdateWindowSurface(window);
+    });
+}
+
+// The least any present costs on the screen's path: one cell's rectangle of an unchanged
+// surface sent to the screen.
+void BM_PresentFloor(benchmark::State &state, const char *font_name) {
+    const FontSize *font = FindFont(font_name);
+    const SDL_Rect cell = {40 * font->w, 12 * font->h, font->w, font->h};
+    OnWindowSurface(state, font, [&](SDL_Window *window, SDL_Surface *) {
+        SDL_UpdateWindowSurfaceRects(window, &cell, 1);
+    });
 }
 
 // The same floor through the renderer SDL picks by default (under X11 OpenGL, here a CPU
