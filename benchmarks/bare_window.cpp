@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The least a program can do to show a picture on the text screen's path: SDL's video, a window
 // of the normal font's size, its surface filled with one colour and sent to the screen once.
 // scripts/bench --program times it beside the setup; it then waits until it is closed.

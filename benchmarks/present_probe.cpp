@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loaded into a program with LD_PRELOAD by scripts/bench --program: at the program's first
 // present (of the window surface or of a renderer) it lets the present happen, prints the wall
 // clock (nanoseconds since the epoch) on standard error, and ends the program; the script takes
