@@ -29,16 +29,19 @@ __attribute__((format(printf, 1, 0))) void ShowError(const char *format, va_list
 
     char message[512];
     M_FormatStringV(message, sizeof message, format, args);
-
-    if (!M_ArgExists("-nogui")) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
-                                 nullptr);
-    }
+    I_ShowErrorBox(message);
 }
 
 ExitHandler exit_handler = nullptr;
 
 } // namespace
+
+void I_ShowErrorBox(const char *message) {
+    if (!M_ArgExists("-nogui")) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
+                                 nullptr);
+    }
+}
 
 ExitHandler I_SetExitHandler(ExitHandler handler) {
     ExitHandler previous = exit_handler;

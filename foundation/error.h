@@ -8,3 +8,7 @@
 // Reports an error exactly as I_Error does, but returns: for failures the program goes on
 // after (or ends normally after), which the user must still be told of.
 void I_ReportError(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Shows `message` in the message box of a fatal error, unless "-nogui" is given; standard error
+// is left to the caller. For a failure that ends the process with a text of its own.
+void I_ShowErrorBox(const char *message);

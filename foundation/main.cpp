@@ -2,11 +2,15 @@
 // Process entry. On Windows SDL2's main-function glue calls this with UTF-8 words taken from the
 // wide command line; elsewhere it is the process entry itself.
 #include "foundation/args.h"
+#include "platform/platform.h"
 #include "setup/shell.h"
 
 #include <SDL.h>
 
 int main(int argc, char **argv) {
+    // A logout, a Ctrl+C in the terminal or a kill ends the setup at once, as "No" would, instead
+    // of opening the quit prompt that nobody may be there to answer.
+    PL_EndOnTerminationSignals();
     M_SetArgs(argc, argv);
     M_ExpandResponseFiles();
     RunSetup();

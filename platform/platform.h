@@ -133,3 +133,21 @@ int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string 
 // `private_to_user` makes the file readable and writable by the user alone where the system has
 // such permissions.
 int PL_CreateFileExclusive(const char *path, bool private_to_user, FILE **file);
+
+// Files and directories of one run (a response file, its private directory, temporary copies of
+// the configuration) that must not outlive the process. While registered, each is removed,
+// newest first, when the process ends through exit() or through a termination signal (below).
+// At most eight at a time: ENOBUFS when the list is full, ENAMETOOLONG for a path too long for
+// it.
+int PL_RemoveAtEnd(const char *path);
+
+// Takes `path` off that list, once the program has removed it itself.
+void PL_ForgetAtEnd(const char *path);
+
+// From now on SIGTERM, SIGINT and SIGHUP end the process at once, whatever it is doing (its
+// main loop, a message box, the wait for a game): nothing is saved, the paths registered with
+// PL_RemoveAtEnd are removed, and the process ends as the signal's default action ends it. On
+// Windows the same holds for Ctrl+C and Ctrl+Break and for the closing of the console, logoff
+// and shutdown. Called before SDL starts, which would otherwise turn SIGINT and SIGTERM into a
+// quit request.
+void PL_EndOnTerminationSignals();

@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -648,4 +650,95 @@ int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string 
 
 int PL_RemoveDirectory(const char *path) {
     return ErrorOf(rmdir(path) == 0);
+}
+
+namespace {
+
+// The paths to remove at the end. A signal handler reads them, so they live in fixed storage and
+// a slot counts only once its path is complete: `order` is 0 for a free slot, else the rank of
+// its registration.
+struct EndPath {
+    std::atomic<unsigned> order{0};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "read from a signal handler");
+EndPath end_paths[8];
+std::atomic<unsigned> end_path_rank{0};
+
+// Only calls that are safe in a signal handler.
+void RemoveEndPaths() {
+    for (;;) {
+        EndPath *newest = nullptr;
+        unsigned newest_order = 0;
+        for (EndPath &slot : end_paths) {
+            const unsigned order = slot.order.load();
+            if (order > newest_order) {
+                newest = &slot;
+                newest_order = order;
+            }
+        }
+        if (newest == nullptr) {
+            return;
+        }
+        if (unlink(newest->path) != 0) {
+            rmdir(newest->path);
+        }
+        newest->order.store(0);
+    }
+}
+
+void EndOnSignal(int signal_number) {
+    RemoveEndPaths();
+    // Ended by the signal itself, so whoever waits for the setup sees why it ended.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+} // namespace
+
+int PL_RemoveAtEnd(const char *path) {
+    static const bool at_exit = std::atexit(RemoveEndPaths) == 0;
+    if (!at_exit) {
+        return ENOMEM;
+    }
+    if (std::strlen(path) >= PATH_MAX) {
+        return ENAMETOOLONG;
+    }
+    for (EndPath &slot : end_paths) {
+        if (slot.order.load() == 0) {
+            std::strcpy(slot.path, path);
+            slot.order.store(++end_path_rank);
+            return 0;
+        }
+    }
+    return ENOBUFS;
+}
+
+void PL_ForgetAtEnd(const char *path) {
+    for (EndPath &slot : end_paths) {
+        if (slot.order.load() != 0 && std::strcmp(slot.path, path) == 0) {
+            slot.order.store(0);
+        }
+    }
+}
+
+void PL_EndOnTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    // The three block each other, so that a second one cannot cut the removal short.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&action.sa_mask, signal_number);
+    }
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal_number, &action, nullptr);
+    }
 }

@@ -13,10 +13,13 @@
 #include <shellapi.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -660,4 +663,77 @@ int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string 
 
 int PL_RemoveDirectory(const char *path) {
     return ErrorOf(RemoveDirectoryW(Utf8ToWide(path).c_str()));
+}
+
+namespace {
+
+// The paths to remove at the end, oldest first. The console's events arrive on a thread of their
+// own, hence the lock.
+std::mutex end_paths_lock;
+std::vector<std::wstring> end_paths;
+
+void RemoveEndPaths() {
+    std::lock_guard<std::mutex> hold(end_paths_lock);
+    for (auto path = end_paths.rbegin(); path != end_paths.rend(); ++path) {
+        if (!DeleteFileW(path->c_str())) {
+            RemoveDirectoryW(path->c_str());
+        }
+    }
+    end_paths.clear();
+}
+
+// Ends the process as Windows ends a console program on Ctrl+C, without running anything of the
+// program's own: the main thread may be anywhere.
+[[noreturn]] void EndNow() {
+    RemoveEndPaths();
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+void EndOnSignal(int) {
+    EndNow();
+}
+
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        EndNow();
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+int PL_RemoveAtEnd(const char *path) {
+    static const bool at_exit = std::atexit(RemoveEndPaths) == 0;
+    if (!at_exit) {
+        return ENOMEM;
+    }
+    std::lock_guard<std::mutex> hold(end_paths_lock);
+    if (end_paths.size() >= 8) {
+        return ENOBUFS;
+    }
+    end_paths.push_back(Utf8ToWide(path));
+    return 0;
+}
+
+void PL_ForgetAtEnd(const char *path) {
+    const std::wstring wide = Utf8ToWide(path);
+    std::lock_guard<std::mutex> hold(end_paths_lock);
+    std::erase(end_paths, wide);
+}
+
+void PL_EndOnTerminationSignals() {
+    // The C runtime turns Ctrl+C and Ctrl+Break into SIGINT and SIGBREAK; SDL keeps a handler it
+    // finds in place. The console handler, installed last, is asked first, also for the events
+    // the runtime has no signal for.
+    for (int signal_number : {SIGINT, SIGBREAK, SIGTERM}) {
+        std::signal(signal_number, EndOnSignal);
+    }
+    SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
 }

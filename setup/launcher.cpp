@@ -37,31 +37,50 @@ void TestActionPressed(TS_Widget *, void *) {
 }
 
 // A new private directory inside the temporary directory, for the files of one run; 0 or the
-// error.
+// error. Whatever ends the process, the run's files go with it.
 int MakeRunDirectory(std::string *directory) {
     std::optional<std::string> temp_directory = PL_GetEnv("TEMP");
-    return PL_MakePrivateDirectory(temp_directory ? temp_directory->c_str() : ".", "quillave-",
-                                   directory);
+    const int error = PL_MakePrivateDirectory(temp_directory ? temp_directory->c_str() : ".",
+                                              "quillave-", directory);
+    if (error == 0) {
+        PL_RemoveAtEnd(directory->c_str());
+    }
+    return error;
+}
+
+void RemoveRunPath(const std::string &path, bool directory) {
+    if (directory) {
+        PL_RemoveDirectory(path.c_str());
+    } else {
+        PL_RemoveFile(path.c_str());
+    }
+    PL_ForgetAtEnd(path.c_str());
+}
+
+// A response file that is not there, or not whole, must start no game: the game would run
+// without its arguments ("Connect" connecting nowhere). The run's files go at the exit.
+[[noreturn]] void FailResponseFile() {
+    fprintf(stderr, "Error opening response file\n");
+    fflush(stderr);
+    I_ShowErrorBox("Error opening response file");
+    exit(-1);
 }
 
 ResponseFile *CreateResponseFile(const std::string &directory, bool owns_directory) {
     std::string path = directory + PL_DIR_SEPARATOR_STR + "quillave.rsp";
+    PL_RemoveAtEnd(path.c_str());
     FILE *file = nullptr;
     if (PL_CreateFileExclusive(path.c_str(), true, &file) != 0) {
-        if (owns_directory) {
-            PL_RemoveDirectory(directory.c_str());
-        }
-        fprintf(stderr, "Error opening response file\n");
-        exit(-1);
+        FailResponseFile();
     }
-    return new ResponseFile{path, file, owns_directory ? directory : std::string()};
+    return new ResponseFile{path, file, owns_directory ? directory : std::string(), false};
 }
 
 // Deletes the file and its own directory and frees the record.
 void RemoveResponseFile(ResponseFile *response_file) {
-    PL_RemoveFile(response_file->path.c_str());
+    RemoveRunPath(response_file->path, false);
     if (!response_file->directory.empty()) {
-        PL_RemoveDirectory(response_file->directory.c_str());
+        RemoveRunPath(response_file->directory, true);
     }
     delete response_file;
 }
@@ -117,8 +136,7 @@ ResponseFile *NewResponseFile() {
     // left behind can stand at the file's name, and nobody else can read the arguments.
     std::string directory;
     if (MakeRunDirectory(&directory) != 0) {
-        fprintf(stderr, "Error opening response file\n");
-        exit(-1);
+        FailResponseFile();
     }
     return CreateResponseFile(directory, true);
 }
@@ -126,9 +144,11 @@ ResponseFile *NewResponseFile() {
 void AddResponseLine(ResponseFile *response_file, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vfprintf(response_file->file, format, args);
+    const bool written = vfprintf(response_file->file, format, args) >= 0;
     va_end(args);
-    fputc('\n', response_file->file);
+    if (!written || fputc('\n', response_file->file) == EOF) {
+        response_file->write_failed = true;
+    }
 }
 
 void AddPassThroughArgs(ResponseFile *response_file) {
@@ -143,7 +163,12 @@ void AddPassThroughArgs(ResponseFile *response_file) {
 }
 
 int RunGame(ResponseFile *response_file) {
-    fclose(response_file->file);
+    // The lines may reach the disk only now, when the file is closed.
+    const bool written = !response_file->write_failed && ferror(response_file->file) == 0;
+    if (fclose(response_file->file) != 0 || !written) {
+        RemoveResponseFile(response_file);
+        FailResponseFile();
+    }
     std::string argument = "@" + response_file->path;
     std::string game = GameExecutablePath();
     int result = -1;
@@ -180,6 +205,8 @@ void TestControls() {
     }
     const std::string main_path = directory + PL_DIR_SEPARATOR_STR + "tmp.cfg";
     const std::string extra_path = directory + PL_DIR_SEPARATOR_STR + "extratmp.cfg";
+    PL_RemoveAtEnd(main_path.c_str());
+    PL_RemoveAtEnd(extra_path.c_str());
     const ConfigSaveResult saved = M_SaveConfigFilesTo(main_path.c_str(), extra_path.c_str());
     if (saved.ok()) {
         ResponseFile *response_file = CreateResponseFile(directory, false);
@@ -190,9 +217,9 @@ void TestControls() {
     }
 
     TS_CloseWindow(message_box);
-    PL_RemoveFile(main_path.c_str());
-    PL_RemoveFile(extra_path.c_str());
-    PL_RemoveDirectory(directory.c_str());
+    RemoveRunPath(main_path, false);
+    RemoveRunPath(extra_path, false);
+    RemoveRunPath(directory, true);
     ReportSaveResult(saved);
 }
 

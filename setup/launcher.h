@@ -16,6 +16,8 @@ struct ResponseFile {
     // The private directory made for this file alone, removed with it; empty when the file
     // lives in a directory its caller made.
     std::string directory;
+    // A line could not be written: RunGame then starts no game.
+    bool write_failed;
 };
 
 // "TEMP" (or "." when it is not set), a directory separator and `name`; a new heap string for
@@ -25,7 +27,8 @@ char *TempFilePath(const char *name);
 // Creates quillave.rsp, readable by the user only, in a new directory of its own inside the
 // temporary directory, which only the user may enter and whose name nobody can predict, so no
 // file that anyone left in the temporary directory can take its place. When it cannot be
-// created the process ends with status -1.
+// created, "Error opening response file" goes to standard error and to the error message box
+// (unless "-nogui"), and the process ends with status -1.
 ResponseFile *NewResponseFile();
 
 // One line: the formatted text and a line end.
@@ -41,7 +44,9 @@ std::string SetupProgramDirectory();
 
 // Starts the game executable found beside the setup's own executable with "@" and the response
 // file's path, waits for it and returns its exit status, or -1 when it could not be started.
-// Consumes the record: the file is deleted and the record freed in every case.
+// Consumes the record: the file is deleted and the record freed in every case. When a line or
+// the closing of the file failed, no game starts and the process ends as when the file cannot be
+// created.
 int RunGame(ResponseFile *response_file);
 
 // Closes and deletes a response file that no game will read, with its directory, and frees the

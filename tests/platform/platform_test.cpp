@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/platform.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +20,7 @@
 #ifndef _WIN32
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
@@ -357,4 +361,74 @@ TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {
     EXPECT_EQ(PL_GetEnv("QV_PLATFORM_TEST_VALUE"), long_value);
     unsetenv("QV_PLATFORM_TEST_VALUE");
     EXPECT_FALSE(PL_GetEnv("QV_PLATFORM_TEST_VALUE").has_value());
+}
+
+// A run's files and directories, registered for removal, go when a termination signal ends the
+// process (newest first, so that the directory is empty by its turn) and the process ends as
+// the signal ends it; a path taken off the list stays.
+TEST(PlatformEnd, TerminationSignalRemovesTheRunsPathsAndEndsTheProcess) {
+#ifdef _WIN32
+    // Windows raises no signal from outside; Ctrl+C and Ctrl+Break reach the C runtime as these.
+    const int signals[] = {SIGINT, SIGBREAK, SIGTERM};
+#else
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+#endif
+    for (int signal_number : signals) {
+        SCOPED_TRACE(signal_number);
+        TempDir dir;
+        const std::string run = dir.File("run");
+        const std::string file = run + PL_DIR_SEPARATOR_STR + "quillave.rsp";
+        const std::string kept = dir.Write("kept", "x");
+        ChildResult result = RunInChild([&] {
+            PL_EndOnTerminationSignals();
+            ASSERT_EQ(PL_MakeDirectory(run.c_str()), 0);
+            ASSERT_EQ(PL_RemoveAtEnd(run.c_str()), 0);
+            FILE *response = nullptr;
+            ASSERT_EQ(PL_OpenFile(file.c_str(), "w", &response), 0);
+            fclose(response);
+            ASSERT_EQ(PL_RemoveAtEnd(file.c_str()), 0);
+            ASSERT_EQ(PL_RemoveAtEnd(kept.c_str()), 0);
+            PL_ForgetAtEnd(kept.c_str());
+#ifdef _WIN32
+            raise(signal_number);
+#else
+            kill(getpid(), signal_number);
+#endif
+            printf("went on\n");
+        });
+        EXPECT_EQ(result.exit_status, -1) << "not ended by the signal";
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(run)));
+        EXPECT_TRUE(FileExists(kept));
+    }
+}
+
+TEST(PlatformEnd, ExitRemovesWhatIsStillRegistered) {
+    TempDir dir;
+    const std::string run = dir.File("run");
+    const std::string done = dir.File("done");
+    ChildResult result = RunInChild([&] {
+        ASSERT_EQ(PL_MakeDirectory(run.c_str()), 0);
+        ASSERT_EQ(PL_RemoveAtEnd(run.c_str()), 0);
+        ASSERT_EQ(PL_MakeDirectory(done.c_str()), 0);
+        ASSERT_EQ(PL_RemoveAtEnd(done.c_str()), 0);
+        PL_ForgetAtEnd(done.c_str());
+        exit(7);
+    });
+    EXPECT_EQ(result.exit_status, 7);
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(run)));
+    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(done)));
+}
+
+TEST(PlatformEnd, ListHoldsEightPaths) {
+    TempDir dir;
+    ChildResult result = RunInChild([&] {
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(PL_RemoveAtEnd(dir.File("p" + std::to_string(i)).c_str()), 0) << i;
+        }
+        EXPECT_EQ(PL_RemoveAtEnd(dir.File("ninth").c_str()), ENOBUFS);
+        PL_ForgetAtEnd(dir.File("p3").c_str());
+        EXPECT_EQ(PL_RemoveAtEnd(dir.File("ninth").c_str()), 0) << "a forgotten place is free";
+    });
+    EXPECT_EQ(result.exit_status, 0);
 }

@@ -11,6 +11,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
+#ifdef __linux__
+#include "tests/support/full_disk.h"
+#endif
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -217,6 +220,27 @@ TEST_F(LauncherTest, ResponseFileThatCannotBeCreatedEndsTheProgram) {
     EXPECT_EQ(result.out, "");
 }
 
+#ifdef __linux__
+// TEMP on a disk with no block left: the run's directory and the file can be made, but no line
+// reaches the disk. A game started on that file would run without its arguments.
+TEST_F(LauncherTest, ResponseFileThatCannotBeWrittenStartsNoGameAndEndsTheProgram) {
+    RunWithFullFileSystem(temp.path(), {}, [&] {
+        ChildResult result = RunInChild([] {
+            ResponseFile *response_file = NewResponseFile();
+            AddResponseLine(response_file, "-connect %s", "127.0.0.1:2342");
+            AddPassThroughArgs(response_file);
+            printf("%d\n", RunGame(response_file));
+        });
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_EQ(result.err, "Error opening response file\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"filler"})
+            << "what was made is left";
+    });
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
+}
+#endif
+
 // A test run from a control dialog: the screen is open and the configuration bound and loaded.
 class LauncherTestRunTest : public LauncherTest {
   protected:
@@ -341,6 +365,23 @@ TEST_F(LauncherTestRunTest, CopiesThatCannotBeWrittenSayWhyAndStartNoGame) {
     TS_CloseWindow(message);
     EXPECT_EQ(TS_GetActiveWindow(), dialog);
 }
+
+#ifdef __linux__
+// A disk with no block left for the copies: the failed save of a copy is said, never taken for
+// success, and the run's directory goes.
+TEST_F(LauncherTestRunTest, CopiesOnAFullDiskSayWhyAndStartNoGame) {
+    RunWithFullFileSystem(temp.path(), {}, [&] {
+        TestControls();
+        TS_DrawDesktop();
+        const std::string screen = TsScreenText();
+        EXPECT_NE(screen.find("Settings not saved"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("No space left on device."), std::string::npos) << screen;
+        EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"filler"});
+    });
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
+    EXPECT_EQ(ReadFileBytes(main_path), real_main);
+}
+#endif
 
 TEST_F(LauncherTestRunTest, SaveConfigOrReportNamesTheFileThatCouldNotBeWritten) {
     EXPECT_TRUE(SaveConfigOrReport());

@@ -26,6 +26,7 @@
 #include "setup/shell.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
+#include "tests/support/fake_game/fake_game_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -51,6 +52,15 @@ class ScopedEnv {
   private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// TEMP on a directory of the test's own and the fake game's record in another, for one launch.
+struct LaunchDirs {
+    TempDir temp;
+    TempDir records;
+    const std::string record_path = records.File("run");
+    ScopedEnv temp_env{"TEMP", temp.path().c_str()};
+    ScopedEnv record_env{FAKE_GAME_RECORD_ENV, record_path.c_str()};
 };
 
 // Holds an argument list for one test and restores the previous one after it.

@@ -20,6 +20,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
+#ifdef __linux__
+#include "tests/support/full_disk.h"
+#endif
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -478,6 +481,55 @@ TEST_F(ShellStartupTest, LaunchThatCannotSaveSaysWhyAndStartsNoGame) {
     EXPECT_FALSE(FileExists(record_path)) << "the game was started";
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
+
+#ifdef __linux__
+// TEMP on a disk with no block left: the response file cannot be written, so no game starts and
+// the setup ends as when the file cannot be made, leaving nothing in TEMP.
+TEST_F(ShellStartupTest, LaunchWithTempOnAFullDiskStartsNoGameAndEndsWithMinusOne) {
+    config.Write("default.cfg", old_main);
+    LaunchDirs launch;
+    RunWithFullFileSystem(launch.temp.path(), {}, [&] {
+        ChildResult result = ::RunSetupInChild(Args(), {"Save parameters and launch"});
+        EXPECT_EQ(result.exit_status, 255) << result.err;
+        EXPECT_EQ(result.err, "Error opening response file\n");
+        EXPECT_EQ(NamesIn(launch.temp.path()), std::vector<std::string>{"filler"});
+    });
+    EXPECT_FALSE(FileExists(launch.record_path)) << "the game was started";
+    EXPECT_EQ(ReadTextFile(main_path).rfind("mouse_sensitivity             7\n", 0), 0u)
+        << "saved before the launch";
+}
+
+// The settings on a disk with no block left: "Yes" and the launch both say that nothing was
+// saved, keep the old file and start no game. A failed save taken for success would start the
+// game on the old files.
+TEST_F(ShellStartupTest, SaveOnAFullDiskIsReportedAndStartsNoGame) {
+    struct Case {
+        const char *what;
+        std::vector<SetupStep> steps;
+    };
+    const Case cases[] = {
+        {"quit prompt", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN}},
+        {"launch", {"Save parameters and launch"}},
+    };
+    LaunchDirs launch;
+    RunWithFullFileSystem(config.path(), {{"default.cfg", old_main}}, [&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<SetupStep> steps = c.steps;
+            steps.insert(steps.end(), print_close_and_quit_without_saving.begin(),
+                         print_close_and_quit_without_saving.end());
+            ChildResult result = ::RunSetupInChild(Args(), steps);
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_NE(result.out.find("Could not save"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find("No space left on device."), std::string::npos) << result.out;
+            EXPECT_EQ(ReadFileBytes(main_path), old_main);
+            EXPECT_EQ(NamesIn(config.path()), (std::vector<std::string>{"default.cfg", "filler"}));
+        }
+    });
+    EXPECT_FALSE(FileExists(launch.record_path)) << "a game was started";
+    EXPECT_TRUE(fs::is_empty(launch.temp.path()));
+}
+#endif
 
 TEST_F(ShellStartupTest, ScreenThatCannotOpenEndsWithMinusOne) {
     ChildResult result =

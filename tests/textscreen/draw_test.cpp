@@ -496,4 +496,60 @@ TEST_F(DrawTest, ScrollbarsAreClipped) {
                                  }));
 }
 
+// Every primitive drawn across or along the edges of a clip area in the middle of the screen,
+// where the screen's own edges cannot hide a cell too many: nothing outside the area changes,
+// neither character nor colour.
+TEST_F(DrawTest, NothingIsDrawnOutsideTheClipArea) {
+    constexpr int x1 = 20, x2 = 30, y1 = 5, y2 = 10;
+    struct Case {
+        const char *what;
+        void (*draw)();
+    };
+    const Case cases[] = {
+        {"code string across the right edge",
+         [] {
+             TS_GotoXY(25, 6);
+             TS_DrawCodeString("abcdefghijkl");
+         }},
+        {"code string across both edges",
+         [] {
+             TS_GotoXY(15, 7);
+             TS_DrawCodeString("abcdefghijklmnopqrstuvwxyz");
+         }},
+        {"UTF-8 string across the right edge",
+         [] {
+             TS_GotoXY(24, 6);
+             TS_DrawUTF8String("é≥∞─abcdefghij");
+         }},
+        {"frame larger than the area", [] { TS_DrawWindowFrame("Title", 18, 4, 15, 8); }},
+        {"frame whose right side is the first column outside",
+         [] { TS_DrawWindowFrame(nullptr, 22, 6, 9, 3); }},
+        {"separator across", [] { TS_DrawSeparator(18, 7, 15); }},
+        {"shadow across the corner", [] { TS_DrawShadow(25, 7, 10, 5); }},
+        {"horizontal scrollbar across", [] { TS_DrawHorizScrollbar(22, 8, 12, 3, 5); }},
+        {"horizontal scrollbar ending at the edge", [] { TS_DrawHorizScrollbar(21, 8, 10, 0, 0); }},
+        {"vertical scrollbar on the first column outside",
+         [] { TS_DrawVertScrollbar(30, 5, 5, 0, 0); }},
+        {"vertical scrollbar on the last column inside, longer than the area",
+         [] { TS_DrawVertScrollbar(29, 3, 10, 1, 2); }},
+        {"vertical scrollbar left of the area", [] { TS_DrawVertScrollbar(19, 4, 8, 0, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TsFillScreen('.', 0x07);
+        TS_PushClipArea(x1, x2, y1, y2);
+        c.draw();
+        TS_PopClipArea();
+        for (int y = 0; y < TS_SCREEN_H; ++y) {
+            for (int x = 0; x < TS_SCREEN_W; ++x) {
+                if (x >= x1 && x < x2 && y >= y1 && y < y2) {
+                    continue;
+                }
+                ASSERT_EQ(TsCellChar(x, y), '.') << "cell (" << x << ", " << y << ")";
+                ASSERT_EQ(TsCellAttr(x, y), 0x07) << "cell (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
 } // namespace

@@ -505,4 +505,47 @@ TEST_F(InputBoxTest, ClickingAnotherWidgetCommitsTheEdit) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// Backspace takes off the whole last character, however many bytes it has: a lone lead byte
+// left behind would show cut and be saved as broken UTF-8.
+TEST_F(InputBoxTest, BackspaceTakesOffCharactersOfEveryLength) {
+    struct Case {
+        const char *text;  // the variable before
+        const char *after; // after Enter, Backspace, Enter
+    };
+    const Case cases[] = {
+        {"ab", "a"},
+        {"aé", "a"},          // two bytes
+        {"a≥", "a"},          // three bytes, in the code page
+        {"a∞", "a"},          // three
+        {"a─", "a"},          // a box-drawing character, three
+        {"≥∞", "≥"},          // three after three
+        {"a\U0001F600", "a"}, // four bytes, from a file, not typable
+        {"∞", ""},
+    };
+    for (const Case &c : cases) {
+        StringVar text(c.text);
+        Loose box(TS_NewInputBox(&text.value, 10));
+        TS_WidgetKeyPress(box.widget, KEY_ENTER);
+        TS_WidgetKeyPress(box.widget, KEY_BACKSP);
+        TS_WidgetKeyPress(box.widget, KEY_ENTER);
+        EXPECT_EQ(text.str(), c.after) << c.text;
+    }
+
+    // Typed characters go the same way, and the box shows what is left whole.
+    StringVar typed("");
+    Loose box(TS_NewInputBox(&typed.value, 10));
+    TS_WidgetKeyPress(box.widget, KEY_ENTER);
+    for (int code_point : {0x2265, 0x221e, 0x2500}) {
+        TS_WidgetKeyPress(box.widget, code_point + KEY_UNICODE_OFFSET);
+    }
+    TS_WidgetKeyPress(box.widget, KEY_BACKSP);
+    TsFillScreen(' ', 0x00);
+    TS_SetWidgetFocus(box.widget, 1);
+    DrawAt(box.widget, 0, 0);
+    EXPECT_EQ(TsScreenRow(0, 0, 4), "≥∞_ ");
+    TS_WidgetKeyPress(box.widget, KEY_BACKSP);
+    TS_WidgetKeyPress(box.widget, KEY_ENTER);
+    EXPECT_EQ(typed.str(), "≥");
+}
+
 } // namespace

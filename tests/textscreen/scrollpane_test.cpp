@@ -41,6 +41,13 @@ void Place(TS_ScrollPane *pane, int x, int y) {
     TS_LayoutWidget(W(pane));
 }
 
+// Places the pane at (5, 3) and draws it over a screen of '#'.
+void DrawPlacedOnHashes(TS_ScrollPane *pane) {
+    TsFillScreen('#', 0x07);
+    Place(pane, 5, 3);
+    TS_DrawWidget(W(pane));
+}
+
 // Character of line `line`, column `column` of the test text: every cell differs from its
 // neighbours, so a shifted view shows.
 char TextAt(int line, int column) {
@@ -280,9 +287,7 @@ TEST_F(ScrollPaneTest, WheelScrollsVerticallyFirstThenSideways) {
 
 TEST_F(ScrollPaneTest, DrawingIsClippedToTheViewportAndShowsBothBars) {
     PaneOwner owner(TS_NewScrollPane(10, 4, NewTextLabel(30, 8)));
-    TsFillScreen('#', 0x07);
-    Place(owner.pane, 5, 3);
-    TS_DrawWidget(W(owner.pane));
+    DrawPlacedOnHashes(owner.pane);
 
     const std::vector<std::string> at_origin = {
         "###############",
@@ -298,9 +303,7 @@ TEST_F(ScrollPaneTest, DrawingIsClippedToTheViewportAndShowsBothBars) {
     // Beyond the maximum (20, 4) on purpose: the layout clamps before drawing.
     owner.pane->x_offset = 25;
     owner.pane->y_offset = 4;
-    TsFillScreen('#', 0x07);
-    Place(owner.pane, 5, 3);
-    TS_DrawWidget(W(owner.pane));
+    DrawPlacedOnHashes(owner.pane);
     const std::vector<std::string> scrolled = {
         "###############",
         "#" + TextLine(4, 20, 10) + "↑###",
@@ -320,9 +323,7 @@ TEST_F(ScrollPaneTest, DrawingIsClippedToTheViewportAndShowsBothBars) {
 
 TEST_F(ScrollPaneTest, SmallChildIsStretchedAndDrawnWithoutBars) {
     PaneOwner owner(TS_NewScrollPane(10, 4, NewTextLabel(5, 2)));
-    TsFillScreen('#', 0x07);
-    Place(owner.pane, 5, 3);
-    TS_DrawWidget(W(owner.pane));
+    DrawPlacedOnHashes(owner.pane);
     const std::vector<std::string> expected = {
         "#" + TextLine(0, 0, 5) + "     #",
         "#" + TextLine(1, 0, 5) + "     #",
@@ -447,6 +448,29 @@ TEST_F(ScrollPaneTest, ClickOnTheBarInAWindowScrollsTheView) {
     EXPECT_EQ(TsScreenRow(pane->widget.y, pane->widget.x, 60), TextLine(9, 0, 60));
     EXPECT_EQ(TsScreenRow(pane->widget.y + 9, pane->widget.x, 60), TextLine(18, 0, 60));
     EXPECT_EQ(TsCellChar(bar_x, pane->widget.y + 5), 219) << "the thumb lands under the click";
+}
+
+// A pane inside a pane as wide as the outer viewport: the inner pane's vertical bar falls on the
+// first column right of the outer clip area, where nothing of the inner pane may show.
+TEST_F(ScrollPaneTest, PaneInsideAPaneDrawsNothingPastTheOuterViewport) {
+    TS_ScrollPane *inner = TS_NewScrollPane(10, 3, NewTextLabel(30, 8));
+    PaneOwner owner(TS_NewScrollPane(10, 4, inner));
+    DrawPlacedOnHashes(owner.pane);
+    // The inner pane (11 by 4 with its bars) is cut at the outer viewport, 10 by 4; the outer
+    // pane scrolls sideways only.
+    const std::vector<std::string> expected = {
+        "##############",
+        "#" + TextLine(0, 0, 10) + "###",
+        "#" + TextLine(1, 0, 10) + "###",
+        "#" + TextLine(2, 0, 10) + "###",
+        "#←█▒▒▒▒▒▒▒→###",
+        "#←█▒▒▒▒▒▒▒→###",
+        "##############",
+    };
+    EXPECT_EQ(TsScreenRows(4, 2, 14, 7), expected);
+    for (int y = 0; y < TS_SCREEN_H; ++y) {
+        EXPECT_EQ(TsCellAttr(15, y), 0x07) << "row " << y;
+    }
 }
 
 } // namespace

@@ -11,6 +11,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -122,6 +127,24 @@ int main(int argc, char **argv) {
         }
         fclose(record);
     }
+#ifndef _WIN32
+    if (const std::optional<std::string> signal = FakeGameEnv(FAKE_GAME_SIGNAL_PARENT_ENV)) {
+        const pid_t parent = getppid();
+        kill(parent, atoi(signal->c_str()));
+        // Once the setup is gone this process has another parent.
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            usleep(10000);
+            ended = getppid() != parent;
+        }
+        if (record_path) {
+            if (FILE *record = OpenFakeGameFile(*record_path, "ab")) {
+                WriteFakeGameField(record, "parent_ended", ended ? "1" : "0");
+                fclose(record);
+            }
+        }
+    }
+#endif
     const std::optional<std::string> status = FakeGameEnv(FAKE_GAME_EXIT_ENV);
     return status ? atoi(status->c_str()) : 0;
 }

@@ -12,6 +12,9 @@
 
 inline constexpr const char *FAKE_GAME_RECORD_ENV = "QV_FAKE_GAME_RECORD";
 inline constexpr const char *FAKE_GAME_EXIT_ENV = "QV_FAKE_GAME_EXIT";
+// POSIX: a signal number the fake game sends its parent (the setup) once its record is written;
+// it then waits up to ten seconds for the setup to end and records whether it did.
+inline constexpr const char *FAKE_GAME_SIGNAL_PARENT_ENV = "QV_FAKE_GAME_SIGNAL_PARENT";
 
 // A configuration file named in the response file, as it was while the game ran.
 struct FakeGameConfig {
@@ -28,6 +31,7 @@ struct FakeGameRun {
     std::string response_bytes;
     int response_mode = -1; // permission bits of the response file
     std::vector<FakeGameConfig> configs;
+    bool parent_ended = false; // the setup ended after the signal, while the game still ran
 };
 
 // Files and variables named in UTF-8, whatever the system's ANSI code page
@@ -74,6 +78,8 @@ inline bool ReadFakeGameRecord(const std::string &path, FakeGameRun *run) {
             run->configs.back().bytes = bytes;
         } else if (field == "config_mode" && !run->configs.empty()) {
             run->configs.back().mode = std::stoi(bytes, nullptr, 8);
+        } else if (field == "parent_ended") {
+            run->parent_ended = bytes == "1";
         } else {
             ok = false;
         }

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "tests/support/full_disk.h"
+
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kNoFileSystem = 77;
+
+[[noreturn]] void CannotMount(const char *what) {
+    printf("cannot %s: %s\n", what, strerror(errno));
+    fflush(stdout);
+    _exit(kNoFileSystem);
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// False, with the reason reported as a failure, when the file system was made but could not be
+// filled as asked.
+bool MountFull(const std::string &directory, const std::map<std::string, std::string> &files) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        CannotMount("make a mount namespace");
+    }
+    // Nothing mounted here may reach the namespace the rest of the machine sees.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        CannotMount("make the mounts private");
+    }
+    if (mount("qv-full", directory.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64,mode=0700") != 0) {
+        CannotMount("mount a tmpfs");
+    }
+    for (const auto &[name, bytes] : files) {
+        const int fd = open((directory + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const bool written = fd >= 0 && WriteAll(fd, bytes);
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!written) {
+            ADD_FAILURE() << "cannot write " << name << ": " << strerror(errno);
+            return false;
+        }
+    }
+    const int fd = open((directory + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot make the filler: " << strerror(errno);
+        return false;
+    }
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    // Partly used pages too: not a single byte may fit anywhere.
+    while (write(fd, "f", 1) > 0) {
+    }
+    const int error = errno;
+    close(fd);
+    if (error != ENOSPC) {
+        ADD_FAILURE() << "the filler stopped short: " << strerror(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RunWithFullFileSystem(const std::string &directory,
+                           const std::map<std::string, std::string> &files,
+                           const std::function<void()> &body) {
+    ChildResult result = RunInChild([&] {
+        if (MountFull(directory, files)) {
+            body();
+        }
+    });
+    if (result.exit_status == kNoFileSystem) {
+        if (getenv("CI") != nullptr) {
+            FAIL() << "CI must run the full-disk tests: " << result.out;
+        }
+        GTEST_SKIP() << "no full file system of our own (needs root): " << result.out;
+    }
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+}
+
+std::vector<std::string> NamesIn(const std::string &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Linux only: a full disk for real, as a small file system with no block left, mounted in a
+// mount namespace of a child process's own so that nothing outside the test sees it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+// Runs `body` in a child process where a small tmpfs is mounted at `directory` (which must
+// exist), holding `files` (name to bytes) and then a file "filler" that takes every block left.
+// Files and directories can still be made there, but nothing written into them reaches it. A
+// failed check in `body` fails the test. Where no mount namespace can be made (it takes root)
+// the test is skipped, except in CI (CI set in the environment), where it fails.
+void RunWithFullFileSystem(const std::string &directory,
+                           const std::map<std::string, std::string> &files,
+                           const std::function<void()> &body);
+
+// The names in `directory`, sorted.
+std::vector<std::string> NamesIn(const std::string &directory);
