@@ -54,7 +54,7 @@ struct ControlDefault {
     int value;
 };
 
-// The one list of defaults: applied at program start and by ResetControlDefaults.
+// The one list of defaults, applied by ResetControlDefaults.
 const ControlDefault control_defaults[] = {
     {&key_right, KEY_RIGHT},
     {&key_left, KEY_LEFT},
@@ -181,8 +181,6 @@ const ControlDefault control_defaults[] = {
     {&key_multi_msgplayer[6], 0},
     {&key_multi_msgplayer[7], 0},
 };
-
-[[maybe_unused]] const bool defaults_applied = (ResetControlDefaults(), true);
 
 // Key code by scan code. Some keys stand twice (shift at 42 and 54; '-' at 12 and 74; '5' at 6
 // and 76): a save picks the lowest, except that shift is always written as the right shift key.

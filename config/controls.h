@@ -9,8 +9,8 @@
 // for one setting, the variable carries the name of the first:
 //   key_lookup (also key_lookUp), key_lookdown (key_lookDown),
 //   key_invleft (key_invLeft), key_invright (key_invRight).
-// Every variable holds its default from program start; BindTolvarControls puts Tolvar's defaults
-// into the shared ones.
+// The binding of a start-up gives every variable its default first (ResetControlDefaults);
+// BindTolvarControls puts Tolvar's defaults into the shared ones.
 
 extern int key_right, key_left, key_up, key_down;
 extern int key_strafeleft, key_straferight;
@@ -64,7 +64,8 @@ void BindMenuControls();
 // key_multi_msg and key_multi_msgplayer1 to key_multi_msgplayer<count>; count is at most 8.
 void BindChatControls(int count);
 
-// Puts every control variable back to its program-start default. For a fresh start (tests).
+// Puts every control variable back to its default: before the controls are bound, and for a
+// fresh start (tests).
 void ResetControlDefaults();
 
 inline constexpr int SCAN_CODE_COUNT = 128;

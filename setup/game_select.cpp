@@ -96,7 +96,23 @@ const GameFamily *FamilyInExecutableName() {
     return nullptr;
 }
 
+// The screen and game entries' defaults; Runak's save directory and Tolvar's screen size are set
+// when they are bound.
+void ResetScreenAndGameVariables() {
+    detaillevel = 0;
+    show_messages = 1;
+    screenblocks = 9;
+    free(savedir);
+    savedir = nullptr;
+    free(back_flat);
+    back_flat = M_DupString("F_PAVE01");
+    free(nickname);
+    nickname = nullptr;
+    comport = 0;
+}
+
 void BindScreenAndGameVariables() {
+    ResetScreenAndGameVariables();
     switch (selected_mission) {
     case MISSION_UMBRANE:
         M_BindConfigInt("screenblocks", &screenblocks);
@@ -221,6 +237,7 @@ const IwadInfo **GetInstalledIwads() {
 }
 
 void BindGameVariables() {
+    ResetControlDefaults();
     BindBasicControls();
     BindWeaponControls();
     BindAutomapControls();
@@ -252,23 +269,5 @@ void ResetGameSelection() {
     game_executable.clear();
     FreeInstalledIwads();
     pending_start = nullptr;
-
-    // The screen and game entries' defaults; Runak's save directory and Tolvar's screen size are
-    // set when they are bound.
-    detaillevel = 0;
-    show_messages = 1;
-    screenblocks = 9;
-    free(savedir);
-    savedir = nullptr;
-    free(back_flat);
-    back_flat = M_DupString("F_PAVE01");
-    free(nickname);
-    nickname = nullptr;
-    comport = 0;
+    ResetScreenAndGameVariables();
 }
-
-namespace {
-
-[[maybe_unused]] const bool defaults_applied = (ResetGameSelection(), true);
-
-} // namespace

@@ -51,6 +51,6 @@ const IwadInfo **GetInstalledIwads();
 // configuration files are read.
 void BindGameVariables();
 
-// Returns the selection state and the screen and game entries to their program-start values.
-// For a fresh start (tests).
+// Returns the selection state to its program-start values and the screen and game entries to
+// their defaults (which their binding also applies). For a fresh start (tests).
 void ResetGameSelection();

@@ -27,7 +27,7 @@ int joystick_x_axis, joystick_y_axis, joystick_strafe_axis;
 int joystick_x_invert, joystick_y_invert, joystick_strafe_invert;
 int joystick_physical_buttons[NUM_VIRTUAL_BUTTONS];
 
-// The one list of defaults: applied at program start and by every reset.
+// The one list of defaults: applied when the entries are bound and by every reset.
 void ResetGamepadVariables() {
     use_joystick = 0;
     free(joystick_guid);
@@ -44,13 +44,8 @@ void ResetGamepadVariables() {
     }
 }
 
-namespace {
-
-[[maybe_unused]] const bool defaults_applied = (ResetGamepadVariables(), true);
-
-} // namespace
-
 void BindGamepadVariables() {
+    ResetGamepadVariables();
     M_BindConfigInt("use_joystick", &use_joystick);
     M_BindConfigString("joystick_guid", &joystick_guid);
     M_BindConfigInt("joystick_index", &joystick_index);

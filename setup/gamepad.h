@@ -53,5 +53,5 @@ const KnownController *FindKnownController(int index);
 // buttons; joyb_speed is left alone while it holds "Always run".
 void ApplyControllerSettings(const ControllerSetting *settings);
 
-// Puts the gamepad variables back to their program-start defaults. For a fresh start (tests).
+// Puts the gamepad variables back to their defaults; BindGamepadVariables starts with it.
 void ResetGamepadVariables();

@@ -7,6 +7,7 @@
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/netgame.h"
+#include "setup/run_action.h"
 #include "textscreen/textscreen.h"
 
 #include <cstdlib>
@@ -29,11 +30,6 @@ TS_Window *server_list_window = nullptr;
 // The rows' data, owned here because the buttons that point at it cannot free it; they all
 // belong to the current list window and are dropped when the next one opens.
 std::vector<std::unique_ptr<ServerRow>> server_rows;
-
-template <void (*action)()>
-void RunAction(TS_Widget *, void *) {
-    action();
-}
 
 void RowPressed(TS_Widget *, void *user_data) {
     ChooseServer(static_cast<const ServerRow *>(user_data));
@@ -67,10 +63,6 @@ std::string WrapText(const std::string &text, size_t width) {
         }
     }
     return wrapped;
-}
-
-void ListClosed(TS_Widget *, void *) {
-    StopServerSearch();
 }
 
 // The text without the blanks (spaces and tabs) a paste brings along at either end.
@@ -165,7 +157,7 @@ void OpenServerListWindow(const char *title) {
     TS_AddToTable(server_list_window, TS_NewScrollPane(70, 10, table));
     TS_SetColumnWidths(table, kPingColumnWidth, kAddressColumnWidth, kDescriptionColumnWidth);
     TS_SetPeriodicCallback(PollCallback, table, 1);
-    TS_SignalConnect(TS_WIDGET(server_list_window), "closed", ListClosed, nullptr);
+    TS_SignalConnect(TS_WIDGET(server_list_window), "closed", RunAction<StopServerSearch>, nullptr);
 }
 
 void PollServerSearch(TS_Table *table) {

@@ -19,8 +19,6 @@ void ResetKeyboardVariables() {
 
 namespace {
 
-[[maybe_unused]] const bool defaults_applied = (ResetKeyboardVariables(), true);
-
 constexpr const char *help_url = QV_HELP_BASE_URL "setup-keyboard";
 
 // Shown by "Always run"; the setting itself is the gamepad speed button, where a value the
@@ -111,6 +109,7 @@ void AddWeaponKeys(TS_Table *table, int blank_row) {
 } // namespace
 
 void BindKeyboardVariables() {
+    ResetKeyboardVariables();
     M_BindConfigInt("vanilla_keyboard_mapping", &vanilla_keyboard_mapping);
 }
 

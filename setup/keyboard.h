@@ -20,5 +20,5 @@ void OpenOtherKeysDialog(TS_Widget *button, void *user_data);
 // "changed" handler of "Always run": the gamepad's speed button becomes 29 (always) or 0.
 void UpdateAlwaysRun(TS_Widget *checkbox, void *user_data);
 
-// Puts the keyboard variables back to their program-start defaults. For a fresh start (tests).
+// Puts the keyboard variables back to their defaults; BindKeyboardVariables starts with it.
 void ResetKeyboardVariables();

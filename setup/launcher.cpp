@@ -7,6 +7,7 @@
 #include "foundation/misc.h"
 #include "platform/platform.h"
 #include "setup/game_select.h"
+#include "setup/run_action.h"
 #include "textscreen/textscreen.h"
 
 #include <cctype>
@@ -30,10 +31,6 @@ bool HasWhitespace(const char *text) {
 std::string GameExecutablePath() {
     // Without its own path the setup can only look in the working directory.
     return SetupProgramDirectory() + GetGameExecutable();
-}
-
-void TestActionPressed(TS_Widget *, void *) {
-    TestControls();
 }
 
 // A new private directory inside the temporary directory, for the files of one run; 0 or the
@@ -229,6 +226,6 @@ bool SaveConfigOrReport() {
 
 TS_WindowAction *NewTestAction() {
     TS_WindowAction *action = TS_NewWindowAction('t', "Test");
-    TS_SignalConnect(TS_WIDGET(action), "pressed", TestActionPressed, nullptr);
+    TS_SignalConnect(TS_WIDGET(action), "pressed", RunAction<TestControls>, nullptr);
     return action;
 }

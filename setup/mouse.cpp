@@ -15,7 +15,7 @@ int mouse_sensitivity;
 int mouse_threshold;
 float mouse_acceleration;
 
-// The one list of defaults: applied at program start and by every reset.
+// The one list of defaults: applied when the entries are bound and by every reset.
 void ResetMouseVariables() {
     use_mouse = 1;
     novert = 0;
@@ -27,13 +27,12 @@ void ResetMouseVariables() {
 
 namespace {
 
-[[maybe_unused]] const bool defaults_applied = (ResetMouseVariables(), true);
-
 constexpr const char *help_url = QV_HELP_BASE_URL "setup-mouse";
 
 } // namespace
 
 void BindMouseVariables() {
+    ResetMouseVariables();
     M_BindConfigInt("use_mouse", &use_mouse);
     M_BindConfigInt("novert", &novert);
     M_BindConfigInt("grabmouse", &grabmouse);

@@ -20,5 +20,5 @@ void OpenMouseDialog();
 // Handler of "More controls...": the window "Additional mouse buttons".
 void OpenExtraMouseDialog(TS_Widget *button, void *user_data);
 
-// Puts the mouse variables back to their program-start defaults. For a fresh start (tests).
+// Puts the mouse variables back to their defaults; BindMouseVariables starts with it.
 void ResetMouseVariables();

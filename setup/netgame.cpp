@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
+#include "setup/run_action.h"
 #include "textscreen/textscreen.h"
 
 #include <cstdlib>
@@ -60,10 +61,6 @@ void IwadSelected(TS_Widget *, void *) {
     selected_iwad_name = iwad_choices[selected_iwad]->name;
 }
 
-void AddWadsPressed(TS_Widget *, void *) {
-    OpenAddWadsWindow();
-}
-
 } // namespace
 
 TS_Widget *MakeIwadSelector() {
@@ -101,7 +98,7 @@ void OpenExtraParamsWindow() {
 
 TS_WindowAction *MakeAddWadsAction() {
     TS_WindowAction *action = TS_NewWindowAction('w', "Add WADs");
-    TS_SignalConnect(TS_WIDGET(action), "pressed", AddWadsPressed, nullptr);
+    TS_SignalConnect(TS_WIDGET(action), "pressed", RunAction<OpenAddWadsWindow>, nullptr);
     return action;
 }
 

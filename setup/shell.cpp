@@ -14,6 +14,7 @@
 #include "setup/launcher.h"
 #include "setup/mouse.h"
 #include "setup/multiplayer.h"
+#include "setup/run_action.h"
 #include "setup/sound.h"
 #include "setup/start_game.h"
 #include "textscreen/textscreen.h"
@@ -63,7 +64,7 @@ void ApplyAlternativeControls() {
     }
     mouseb_prevweapon = 4;
     mouseb_nextweapon = 3;
-    snd_musicdevice = 3;
+    snd_musicdevice = MUSIC_DEVICE_OPL;
     joyb_speed = 29;
     vanilla_savegame_limit = 0;
     vanilla_demo_limit = 0;
@@ -92,12 +93,6 @@ const char *LaunchLabel() {
     }
 }
 
-// A signal handler that runs one of the setup's actions.
-template <void (*action)()>
-void RunAction(TS_Widget *, void *) {
-    action();
-}
-
 void QuitYesPressed(TS_Widget *, void *prompt) {
     // A save that failed says why over the main menu, and the user's changes stay in memory.
     TS_CloseWindow(static_cast<TS_Window *>(prompt));
@@ -123,6 +118,8 @@ void RunSetup() {
 
 void StartSetupForGame() {
     UpdateWindowTitle();
+    // The game options are kept by no file; they start from their defaults like the bound entries.
+    ResetStartGameVariables();
     BindGameVariables();
     SetChatMacroDefaults();
     SetPlayerNameDefault();

@@ -33,10 +33,10 @@ void SetEmptyString(char **variable) {
 
 } // namespace
 
-// The one list of defaults: applied at program start and by every reset.
+// The one list of defaults: applied when the entries are bound and by every reset.
 void ResetSoundVariables() {
-    snd_sfxdevice = 3;
-    snd_musicdevice = 3;
+    snd_sfxdevice = SFX_DEVICE_DIGITAL;
+    snd_musicdevice = MUSIC_DEVICE_OPL;
     snd_channels = 8;
     snd_samplerate = 44100;
     sfx_volume = 8;
@@ -61,13 +61,8 @@ void ResetSoundVariables() {
     show_talk = 0;
 }
 
-namespace {
-
-[[maybe_unused]] const bool defaults_applied = (ResetSoundVariables(), true);
-
-} // namespace
-
 void BindSoundVariables() {
+    ResetSoundVariables();
     M_BindConfigInt("snd_sfxdevice", &snd_sfxdevice);
     M_BindConfigInt("snd_musicdevice", &snd_musicdevice);
     M_BindConfigInt("snd_channels", &snd_channels);
@@ -141,7 +136,7 @@ TS_Widget *NativeMidiBlock() {
         TS_NewFileSelector(&music_pack_path, 34,
                            "Select directory containing music pack config files", TS_DIRECTORY),
         nullptr);
-    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, 8, table));
+    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, MUSIC_DEVICE_NATIVE_MIDI, table));
 }
 
 TS_Widget *GusBlock() {
@@ -150,7 +145,7 @@ TS_Widget *GusBlock() {
         TS_NewFileSelector(&gus_patch_path, 34, "Select directory containing GUS patches",
                            TS_DIRECTORY),
         nullptr);
-    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, 5, table));
+    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, MUSIC_DEVICE_GUS, table));
 }
 
 TS_Widget *OplBlock() {
@@ -158,12 +153,12 @@ TS_Widget *OplBlock() {
     TS_DropDownList *chip = TS_NewDropDownList(&opl_chip_type, opl_chip_labels, 2);
     TS_SignalConnect(TS_WIDGET(chip), "changed", UpdateOplChipOption, nullptr);
     TS_Table *row = TS_NewHorizBox(TS_NewStrut(4, 0), TS_NewLabel("Chip type: "), chip, nullptr);
-    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, 3, row));
+    return TS_WIDGET(TS_NewConditional(&snd_musicdevice, MUSIC_DEVICE_OPL, row));
 }
 
 TS_Widget *EffectsOptionBlock(const char *label, int *var) {
-    return TS_WIDGET(
-        TS_NewConditional(&snd_sfxdevice, 3, IndentedRow(TS_WIDGET(TS_NewCheckBox(label, var)))));
+    return TS_WIDGET(TS_NewConditional(&snd_sfxdevice, SFX_DEVICE_DIGITAL,
+                                       IndentedRow(TS_WIDGET(TS_NewCheckBox(label, var)))));
 }
 
 } // namespace
@@ -189,12 +184,15 @@ void OpenSoundDialog() {
         TS_IncludeIf(!tolvar, EffectsOptionBlock("Pitch-shifted sounds", &snd_pitchshift));
 
     TS_AddWidgets(window, TS_NewSeparator("Sound effects"),
-                  TS_NewRadioButton("Disabled", &snd_sfxdevice, 0),
+                  TS_NewRadioButton("Disabled", &snd_sfxdevice, SFX_DEVICE_NONE),
                   TS_IncludeIf(selected_mission == MISSION_VORN,
-                               TS_NewRadioButton("PC speaker effects", &snd_sfxdevice, 1)),
-                  TS_NewRadioButton("Digital sound effects", &snd_sfxdevice, 3), pitch, voice,
-                  TS_NewSeparator("Music"), TS_NewRadioButton("Disabled", &snd_musicdevice, 0),
-                  TS_NewRadioButton("OPL (Adlib/Soundblaster)", &snd_musicdevice, 3), opl,
-                  TS_NewRadioButton("GUS (emulated)", &snd_musicdevice, 5), gus,
-                  TS_NewRadioButton("Native MIDI", &snd_musicdevice, 8), native_midi, nullptr);
+                               TS_NewRadioButton("PC speaker effects", &snd_sfxdevice,
+                                                 SFX_DEVICE_PC_SPEAKER)),
+                  TS_NewRadioButton("Digital sound effects", &snd_sfxdevice, SFX_DEVICE_DIGITAL),
+                  pitch, voice, TS_NewSeparator("Music"),
+                  TS_NewRadioButton("Disabled", &snd_musicdevice, MUSIC_DEVICE_NONE),
+                  TS_NewRadioButton("OPL (Adlib/Soundblaster)", &snd_musicdevice, MUSIC_DEVICE_OPL),
+                  opl, TS_NewRadioButton("GUS (emulated)", &snd_musicdevice, MUSIC_DEVICE_GUS), gus,
+                  TS_NewRadioButton("Native MIDI", &snd_musicdevice, MUSIC_DEVICE_NATIVE_MIDI),
+                  native_midi, nullptr);
 }

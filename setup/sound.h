@@ -4,8 +4,23 @@
 
 #include "textscreen/widget.h"
 
-extern int snd_sfxdevice;
-extern int snd_musicdevice;
+// The devices as the files store them in snd_sfxdevice and snd_musicdevice. The variables stay
+// ints: a file may hold a value the dialog does not offer, and it is written back as it was.
+enum SfxDevice : int {
+    SFX_DEVICE_NONE = 0,
+    SFX_DEVICE_PC_SPEAKER = 1,
+    SFX_DEVICE_DIGITAL = 3,
+};
+
+enum MusicDevice : int {
+    MUSIC_DEVICE_NONE = 0,
+    MUSIC_DEVICE_OPL = 3,
+    MUSIC_DEVICE_GUS = 5,
+    MUSIC_DEVICE_NATIVE_MIDI = 8,
+};
+
+extern int snd_sfxdevice;   // an SfxDevice
+extern int snd_musicdevice; // a MusicDevice
 extern int snd_channels;
 extern int snd_samplerate;
 extern int sfx_volume;
@@ -26,8 +41,9 @@ extern int snd_pitchshift;
 extern int voice_volume; // Tolvar
 extern int show_talk;    // Tolvar
 
-// Binds the sound entries of both files and sets the selected family's defaults (pitch shifting,
-// volumes, empty paths). Run last by BindGameVariables, before the files are read.
+// Gives the sound entries their defaults, binds them in both files and sets the selected family's
+// defaults (pitch shifting, volumes, empty paths). Run last by BindGameVariables, before the files
+// are read.
 void BindSoundVariables();
 
 // The main menu's "Configure Sound": the window "Sound configuration".
@@ -37,5 +53,5 @@ void OpenSoundDialog();
 // OPL2; whatever else it held is dropped.
 void UpdateOplChipOption(TS_Widget *dropdown, void *user_data);
 
-// Puts every sound variable back to its program-start default. For a fresh start (tests).
+// Puts every sound variable back to its default; BindSoundVariables starts with it.
 void ResetSoundVariables();

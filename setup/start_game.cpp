@@ -5,6 +5,7 @@
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/netgame.h"
+#include "setup/run_action.h"
 #include "textscreen/textscreen.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 int skill;
 int warp_episode;
 int warp_map;
-int warp_kind;
+WarpKind warp_kind;
 int udp_port;
 int game_type;
 int alt_deathmatch;
@@ -77,24 +78,9 @@ const IwadInfo *SelectedIwad() {
     return iwad_choices[selected_iwad];
 }
 
-void GameChanged(TS_Widget *, void *) {
-    OnGameChanged();
-}
-
-void LevelWarpPressed(TS_Widget *, void *) {
-    OpenLevelSelectWindow();
-}
-
-void ExtraParamsPressed(TS_Widget *, void *) {
-    OpenExtraParamsWindow();
-}
-
-void StartServerPressed(TS_Widget *, void *) {
-    StartGame(true);
-}
-
-void StartWarpPressed(TS_Widget *, void *) {
-    StartGame(false);
+// Plim Quest, known by its file name alone, has skill names of its own and levels E1M1 to E1M5.
+bool IsPlimQuest(const IwadInfo *iwad) {
+    return strcmp(iwad->name, "plim.wad") == 0;
 }
 
 void DialogClosed(TS_Widget *, void *) {
@@ -114,7 +100,7 @@ TS_DropDownList *NewGameTypeDropdown() {
 }
 
 const char *const *SkillNamesForGame() {
-    if (strcmp(SelectedIwad()->name, "plim.wad") == 0) {
+    if (IsPlimQuest(SelectedIwad())) {
         return plim_skills;
     }
     switch (selected_mission) {
@@ -135,7 +121,7 @@ void ResetStartGameVariables() {
     skill = 2;
     warp_episode = 1;
     warp_map = 1;
-    warp_kind = 1;
+    warp_kind = WARP_MAP_ONLY;
     udp_port = 2342;
     game_type = 0;
     alt_deathmatch = 0;
@@ -145,12 +131,6 @@ void ResetStartGameVariables() {
     respawn_monsters = 0;
     private_server = 0;
 }
-
-namespace {
-
-[[maybe_unused]] const bool defaults_applied = (ResetStartGameVariables(), true);
-
-} // namespace
 
 void OpenStartGameDialog() {
     BuildGameOptionsDialog("Start multiplayer game", true);
@@ -170,7 +150,8 @@ void BuildGameOptionsDialog(const char *title, bool server_mode) {
     TS_SetWindowAction(window, TS_ACTION_CENTER, MakeAddWadsAction());
     TS_WindowAction *start = TS_NewWindowAction(KEY_F10, "Start");
     TS_SignalConnect(TS_WIDGET(start), "pressed",
-                     server_mode ? StartServerPressed : StartWarpPressed, nullptr);
+                     server_mode ? RunAction<StartGame, true> : RunAction<StartGame, false>,
+                     nullptr);
     TS_SetWindowAction(window, TS_ACTION_RIGHT, start);
 
     TS_Widget *selector = MakeIwadSelector();
@@ -179,11 +160,11 @@ void BuildGameOptionsDialog(const char *title, bool server_mode) {
     if (selected_mission == MISSION_RUNAK) {
         TS_DropDownList *classes =
             TS_NewDropDownList(&player_class, player_class_names, NUM_PLAYER_CLASSES);
-        TS_SignalConnect(TS_WIDGET(classes), "changed", GameChanged, nullptr);
+        TS_SignalConnect(TS_WIDGET(classes), "changed", RunAction<OnGameChanged>, nullptr);
         TS_AddWidgets(window, TS_NewLabel("Character class "), classes, nullptr);
     }
 
-    warp_button = TS_NewButtonWithCallback("?", LevelWarpPressed, nullptr);
+    warp_button = TS_NewButtonWithCallback("?", RunAction<OpenLevelSelectWindow>, nullptr);
     for (int i = 0; i < kSkillCount; ++i) {
         skill_labels[i] = vorn_skills[i];
     }
@@ -212,17 +193,19 @@ void BuildGameOptionsDialog(const char *title, bool server_mode) {
     }
 
     TS_AddWidgets(window,
-                  TS_NewButtonWithCallback("Add extra parameters...", ExtraParamsPressed, nullptr),
+                  TS_NewButtonWithCallback("Add extra parameters...",
+                                           RunAction<OpenExtraParamsWindow>, nullptr),
                   TS_CELL_SPAN_RIGHT, nullptr);
 
-    TS_SignalConnect(selector, "changed", GameChanged, nullptr);
+    TS_SignalConnect(selector, "changed", RunAction<OnGameChanged>, nullptr);
     TS_SignalConnect(TS_WIDGET(window), "closed", DialogClosed, nullptr);
     OnGameChanged();
     UpdateWarpButtonLabel();
 }
 
 void OnGameChanged() {
-    const int kind = MissionUsesEpisodes(SelectedIwad()->mission) ? 0 : 1;
+    const WarpKind kind =
+        MissionUsesEpisodes(SelectedIwad()->mission) ? WARP_EPISODE_AND_MAP : WARP_MAP_ONLY;
     if (kind != warp_kind) {
         warp_episode = 1;
         warp_map = 1;
@@ -241,7 +224,7 @@ void UpdateWarpButtonLabel() {
         return;
     }
     char label[10];
-    if (warp_kind == 0) {
+    if (warp_kind == WARP_EPISODE_AND_MAP) {
         TS_snprintf(label, sizeof(label), "E%iM%i", warp_episode, warp_map);
     } else {
         TS_snprintf(label, sizeof(label), "MAP%02i", warp_map);
@@ -255,7 +238,7 @@ void OpenLevelSelectWindow() {
     TS_Button *current = nullptr;
     char label[16];
 
-    if (warp_kind == 1) {
+    if (warp_kind == WARP_MAP_ONLY) {
         // Column c lists maps 10c + 1 to 10c + 10 downwards.
         TS_SetTableColumns(window, 6);
         for (int i = 0; i < 60; ++i) {
@@ -273,7 +256,7 @@ void OpenLevelSelectWindow() {
         }
     } else {
         const int episodes = CountEpisodes(iwad->mission, iwad->mode);
-        const bool plim = strcmp(iwad->name, "plim.wad") == 0;
+        const bool plim = IsPlimQuest(iwad);
         TS_SetTableColumns(window, episodes);
         for (int map = 1; map <= 9; ++map) {
             for (int episode = 1; episode <= episodes; ++episode) {
@@ -317,7 +300,7 @@ void WriteGameOptions(ResponseFile *response_file, bool server_mode) {
     if (respawn_monsters) {
         AddResponseLine(response_file, "-respawn");
     }
-    if (warp_kind == 0) {
+    if (warp_kind == WARP_EPISODE_AND_MAP) {
         AddResponseLine(response_file, "-warp %i %i", warp_episode, warp_map);
     } else {
         AddResponseLine(response_file, "-warp %i", warp_map);

@@ -7,10 +7,16 @@
 
 struct ResponseFile;
 
+// How the selected IWAD names its levels, and so the form of "-warp".
+enum WarpKind : int {
+    WARP_EPISODE_AND_MAP = 0, // "-warp episode map"
+    WARP_MAP_ONLY = 1,        // "-warp map"
+};
+
 extern int skill;        // 0 to 4; written as -skill skill + 1
-extern int warp_episode; // used while warp_kind is 0
+extern int warp_episode; // used with WARP_EPISODE_AND_MAP
 extern int warp_map;
-extern int warp_kind; // 0: levels named by episode and map; 1: by map number only
+extern WarpKind warp_kind;
 extern int udp_port;
 extern int game_type;      // 0 co-operative, 1 deathmatch, 2 deathmatch 2.0
 extern int alt_deathmatch; // Tolvar's game type: 0 normal deathmatch, 1 items respawn
@@ -45,5 +51,5 @@ void StartGame(bool server_mode);
 // options, level, the server's lines in server mode, extra WAD files.
 void WriteGameOptions(ResponseFile *response_file, bool server_mode);
 
-// Every choice back to its program-start value (tests).
+// Every choice back to its start value: at the start-up (StartSetupForGame) and for tests.
 void ResetStartGameVariables();

@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "config/controls.h"
 #include "foundation/args.h"
+#include "foundation/misc.h"
 #include "game/iwad.h"
 #include "platform/platform.h"
 #include "setup/compatibility.h"
@@ -178,29 +179,52 @@ std::string GoldenBytes(const char *file_name) {
     return bytes;
 }
 
+// Values that no default has, in variables of every module a start-up binds.
+void OverwriteBoundVariables() {
+    key_right = 'q';     // controls
+    joyb_speed = 5;      // controls, the gamepad's speed button
+    joystick_y_axis = 4; // gamepad
+    use_mouse = 0;       // mouse
+    mouse_acceleration = 9.5f;
+    vanilla_keyboard_mapping = 0;               // keyboard
+    snd_musicdevice = MUSIC_DEVICE_NATIVE_MIDI; // sound
+    snd_channels = 2;
+    screenblocks = 3; // screen and game entries
+    free(back_flat);
+    back_flat = M_DupString("FLAT99");
+}
+
+// The binding gives every entry its default, so whatever the process held before a start-up does
+// not reach the files.
 TEST(GoldenFilesTest, SaveWithoutInputFilesWritesExactlyTheFamilysDefaults) {
     const std::string keep_dir = std::filesystem::current_path().string();
     for (int family = VORN; family <= TOLVAR; ++family) {
-        SCOPED_TRACE(FamilyName(family));
-        SetupRun run;
-        run.Start(family);
-        EXPECT_TRUE(M_SaveConfigFiles().ok());
-        const GameFamily &f = game_families[family];
-        for (const auto &[file_name, actual] :
-             {std::pair{f.config_file, run.MainFile(family)},
-              std::pair{f.extra_config_file, run.ExtraFile(family)}}) {
-            std::string expected = GoldenBytes(file_name);
-            EXPECT_FALSE(expected.empty()) << "missing fixture " << GoldenPath(file_name);
-            ExpectSameLines(actual, expected, file_name);
-            if (actual != expected) {
-                // Left beside the test for a reviewer to diff against the fixture.
-                std::string kept = keep_dir + "/" + file_name + ".actual";
-                FILE *out = fopen(kept.c_str(), "wb");
-                if (out != nullptr) {
-                    fwrite(actual.data(), 1, actual.size(), out);
-                    fclose(out);
+        for (bool overwritten : {false, true}) {
+            SCOPED_TRACE(std::string(FamilyName(family)) +
+                         (overwritten ? ", over other values" : ", from program-start state"));
+            SetupRun run;
+            if (overwritten) {
+                OverwriteBoundVariables();
+            }
+            run.Start(family);
+            EXPECT_TRUE(M_SaveConfigFiles().ok());
+            const GameFamily &f = game_families[family];
+            for (const auto &[file_name, actual] :
+                 {std::pair{f.config_file, run.MainFile(family)},
+                  std::pair{f.extra_config_file, run.ExtraFile(family)}}) {
+                std::string expected = GoldenBytes(file_name);
+                EXPECT_FALSE(expected.empty()) << "missing fixture " << GoldenPath(file_name);
+                ExpectSameLines(actual, expected, file_name);
+                if (actual != expected) {
+                    // Left beside the test for a reviewer to diff against the fixture.
+                    std::string kept = keep_dir + "/" + file_name + ".actual";
+                    FILE *out = fopen(kept.c_str(), "wb");
+                    if (out != nullptr) {
+                        fwrite(actual.data(), 1, actual.size(), out);
+                        fclose(out);
+                    }
+                    ADD_FAILURE() << "written bytes kept in " << kept;
                 }
-                ADD_FAILURE() << "written bytes kept in " << kept;
             }
         }
     }

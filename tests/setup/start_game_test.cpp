@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -279,7 +280,7 @@ TEST_F(StartGameTest, LevelIsResetOnlyWhenTheWayLevelsAreNamedChanges) {
 
     Choose("Zorq", -2);
     EXPECT_STREQ(selected_iwad_name, "vorn.wad");
-    EXPECT_EQ(warp_kind, 0);
+    EXPECT_EQ(warp_kind, WARP_EPISODE_AND_MAP);
     EXPECT_EQ(warp_episode, 1);
     EXPECT_EQ(warp_map, 1);
     EXPECT_EQ(RightOf("Level warp"), "E1M1") << ScreenText();
@@ -425,11 +426,12 @@ TEST_F(StartGameTest, ChoicesSurviveClosingAndReopening) {
 // game, and the fake game records what it was given.
 class StartGameStartupTest : public ::testing::Test {
   protected:
-    ChildResult RunFor(const std::string &game, const std::vector<SetupStep> &steps) {
+    ChildResult RunFor(const std::string &game, const std::vector<SetupStep> &steps,
+                       const std::function<void()> &prepare = {}) {
         game_ = game;
         return RunSetupInChild({"quillaven-setup", "-game", game, "-config", main_path,
                                 "-extraconfig", extra_path, "-nogui"},
-                               steps);
+                               steps, prepare);
     }
 
     FakeGameRun Recorded() const {
@@ -458,8 +460,15 @@ class StartGameStartupTest : public ::testing::Test {
 
 TEST_F(StartGameStartupTest, StartANetworkGameRunsTheServerWithTheChosenOptions) {
     iwads.InstallIwads({"runak.wad"});
+    // Whatever the process held before, the start-up gives the options their defaults.
     ChildResult result =
-        RunFor("runak", {"Start a Network Game", "Fast monsters", SDL_SCANCODE_F10});
+        RunFor("runak", {"Start a Network Game", "Fast monsters", SDL_SCANCODE_F10}, [] {
+            skill = 0;
+            warp_kind = WARP_EPISODE_AND_MAP;
+            warp_map = 7;
+            udp_port = 4000;
+            respawn_monsters = 1;
+        });
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out.find("main loop ended"), std::string::npos);
     FakeGameRun run = Recorded();
