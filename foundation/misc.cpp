@@ -2,6 +2,7 @@
 #include "foundation/misc.h"
 
 #include "foundation/error.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -134,16 +135,7 @@ int M_FormatString(char *buf, size_t size, const char *format, ...) {
 }
 
 int M_FormatStringV(char *buf, size_t size, const char *format, va_list args) {
-    if (size == 0) {
-        return 0;
-    }
-    int result = vsnprintf(buf, size, format, args);
-    // Some C libraries report a cut text as -1 and leave it unterminated.
-    if (result < 0 || static_cast<size_t>(result) >= size) {
-        buf[size - 1] = '\0';
-        result = static_cast<int>(size - 1);
-    }
-    return result;
+    return PL_FormatBounded(buf, size, format, args);
 }
 
 bool M_PathExists(const char *path) {

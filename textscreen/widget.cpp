@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/format.h"
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/input.h"
@@ -180,18 +181,5 @@ int TS_snprintf(char *buf, size_t size, const char *format, ...) {
 }
 
 int TS_vsnprintf(char *buf, size_t size, const char *format, va_list args) {
-    if (size == 0) {
-        return 0;
-    }
-    int result = std::vsnprintf(buf, size, format, args);
-    if (result < 0) {
-        // An encoding error leaves the buffer undefined; hand back an empty text, not garbage.
-        buf[0] = '\0';
-        return 0;
-    }
-    if (static_cast<size_t>(result) >= size) {
-        buf[size - 1] = '\0';
-        return static_cast<int>(size - 1);
-    }
-    return result;
+    return PL_FormatBounded(buf, size, format, args);
 }

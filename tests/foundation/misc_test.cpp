@@ -2,6 +2,7 @@
 #include "foundation/misc.h"
 
 #include "platform/platform.h"
+#include "tests/support/encoding_error.h"
 #include "tests/support/temp_dir.h"
 
 #include <SDL.h>
@@ -171,6 +172,16 @@ TEST(Misc, FormatStringCutsToTheBufferAndReportsTheLengthWritten) {
     char untouched = '#';
     EXPECT_EQ(M_FormatString(&untouched, 0, "%s", "abc"), 0);
     EXPECT_EQ(untouched, '#');
+}
+
+// The toolkit's TS_snprintf follows the same rule (one core for both).
+TEST(Misc, FormatStringKeepsTheTextBeforeAnEncodingError) {
+    if (!CLibraryReportsEncodingErrors()) {
+        GTEST_SKIP() << "this C library reports no encoding error for an unwritable character";
+    }
+    char buffer[32];
+    EXPECT_EQ(M_FormatString(buffer, sizeof buffer, kEncodingErrorFormat, kUnwritableText), 3);
+    EXPECT_STREQ(buffer, "abc");
 }
 
 TEST(Misc, PathExistsForFilesAndDirectories) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/encoding_error.h"
 #include "tests/support/ts_harness.h"
 #include "tests/textscreen/fake_widget.h"
 #include "textscreen/draw.h"
@@ -288,6 +289,16 @@ TEST(WidgetStringTest, SnprintfReturnsWhatFits) {
     char none[1] = {'x'};
     EXPECT_EQ(TS_snprintf(none, 0, "abc"), 0);
     EXPECT_EQ(none[0], 'x');
+}
+
+// The same rule as foundation's M_FormatString: one core for both.
+TEST(WidgetStringTest, SnprintfKeepsTheTextBeforeAnEncodingError) {
+    if (!CLibraryReportsEncodingErrors()) {
+        GTEST_SKIP() << "this C library reports no encoding error for an unwritable character";
+    }
+    char buf[32];
+    EXPECT_EQ(TS_snprintf(buf, sizeof(buf), kEncodingErrorFormat, kUnwritableText), 3);
+    EXPECT_STREQ(buf, "abc");
 }
 
 // Hover and focus backgrounds need the active window and the real mouse state.
