@@ -20,6 +20,13 @@ void BindingMousePress(TS_Widget *widget, int button, void (*ask)(TS_Widget *)) 
     }
 }
 
+void AddBindingRow(TS_Table *table, const char *label, TS_Widget *control,
+                   TS_SignalHandler clear_duplicates, int *var) {
+    TS_AddToTable(table, TS_NewLabel(label));
+    TS_AddToTable(table, control);
+    TS_SignalConnect(control, "set", clear_duplicates, var);
+}
+
 void DrawBindingText(TS_Widget *widget, const char *text, int width) {
     TS_SetWidgetBG(widget);
     TS_FGColor(TS_COLOR_BRIGHT_WHITE);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "textscreen/table.h"
 #include "textscreen/widget.h"
 
 // The key rule of every binding control, for its key_press slot: Enter runs `ask` and is taken;
@@ -18,6 +19,11 @@ void BindingMousePress(TS_Widget *widget, int button, void (*ask)(TS_Widget *));
 
 // The control's text in bright white on the widget's background, padded to `width` cells.
 void DrawBindingText(TS_Widget *widget, const char *text, int width);
+
+// A row of a binding table: `label`, then `control` bound to `var`, whose "set" runs
+// `clear_duplicates` with `var` as its user data.
+void AddBindingRow(TS_Table *table, const char *label, TS_Widget *control,
+                   TS_SignalHandler clear_duplicates, int *var);
 
 // One kind of binding control. `Record` starts with its TS_Widget header and holds the bound
 // variable at `binding`; the control asks for `width` cells of one row, and `none` is the

@@ -159,10 +159,7 @@ KeyInput *NewKeyInput(int *var) {
 }
 
 void AddKeyRow(TS_Table *table, const char *label, int *var) {
-    TS_AddToTable(table, TS_NewLabel(label));
-    KeyInput *input = NewKeyInput(var);
-    TS_AddToTable(table, input);
-    TS_SignalConnect(TS_WIDGET(input), "set", ClearDuplicateKeys, var);
+    AddBindingRow(table, label, TS_WIDGET(NewKeyInput(var)), ClearDuplicateKeys, var);
 }
 
 void AddKeySection(TS_Table *table, const char *title, int blank_row) {

@@ -76,10 +76,8 @@ MouseButtonInput *NewMouseButtonInput(int *var) {
 }
 
 void AddMouseButtonRow(TS_Table *table, const char *label, int *var) {
-    TS_AddToTable(table, TS_NewLabel(label));
-    MouseButtonInput *input = NewMouseButtonInput(var);
-    TS_AddToTable(table, input);
-    TS_SignalConnect(TS_WIDGET(input), "set", ClearDuplicateMouseButtons, var);
+    AddBindingRow(table, label, TS_WIDGET(NewMouseButtonInput(var)), ClearDuplicateMouseButtons,
+                  var);
 }
 
 void ClearDuplicateMouseButtons(TS_Widget *, void *var) {
