@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The signal handler that runs one of the setup's actions: for a button or a window event whose
 // widget and user data the action does not need.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/format.h"
 
 #include "tests/support/encoding_error.h"

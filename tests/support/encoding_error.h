@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real encoding error for the bounded-format tests: a wide character that the "C" locale the
 // tests run in cannot write. glibc's snprintf fails on it after writing what came before; the
 // Windows C libraries write something else instead and report no error.
