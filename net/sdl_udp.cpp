@@ -5,7 +5,6 @@
 #include "foundation/misc.h"
 #include "foundation/zone.h"
 #include "net/buffer.h"
-#include "platform/platform.h"
 #include "platform/socket.h"
 
 #include <SDL_net.h>
@@ -88,7 +87,7 @@ uint16_t ParsePort(const char *text) {
 }
 
 void SetSocketError(const char *what, int error) {
-    NET_SetTransportError("%s: %s", what, PL_ErrorText(error).c_str());
+    NET_SetTransportError("%s: %s", what, PL_SocketErrorText(error).c_str());
 }
 
 } // namespace

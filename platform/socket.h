@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // IPv4 UDP sockets and host-name lookups for the server search. Hosts and ports are in network
 // byte order, as on the wire (the host's first octet in its lowest-addressed byte). Error codes
-// are errno values, as everywhere in the platform layer (PL_ErrorText names them); the Win32
-// half translates Winsock's codes into them.
+// are errno values, as everywhere in the platform layer; the Win32 half translates Winsock's
+// codes into them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using PL_Socket = intptr_t;
 inline constexpr PL_Socket PL_NO_SOCKET = -1;
@@ -49,3 +50,7 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
 bool PL_LookupHost(const char *name, uint32_t *host);
 // Only a dotted address; never waits.
 bool PL_ParseNumericHost(const char *name, uint32_t *host);
+
+// The text of an error code of these calls: PL_ErrorText's, and for the network's own codes,
+// which not every C runtime names, the same texts on every system.
+std::string PL_SocketErrorText(int error);

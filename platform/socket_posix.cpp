@@ -2,6 +2,8 @@
 // POSIX half of the UDP sockets and lookups: BSD sockets and getaddrinfo.
 #include "platform/socket_internal.h"
 
+#include "platform/platform.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -85,4 +87,8 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
 
 int PL_StartSockets() {
     return 0; // nothing to start
+}
+
+std::string PL_SocketErrorText(int error) {
+    return PL_ErrorText(error);
 }

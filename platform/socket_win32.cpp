@@ -2,6 +2,8 @@
 // Win32 half of the UDP sockets and lookups: Winsock 2.
 #include "platform/socket_internal.h"
 
+#include "platform/platform.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // mswsock.h needs the types of winsock2.h.
@@ -167,4 +169,40 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
     }
     *error = ErrnoFromWinsock(WSAGetLastError());
     return PL_ReceiveFailure(*error);
+}
+
+std::string PL_SocketErrorText(int error) {
+    // The C runtime knows the classic errno values only; these are named as elsewhere.
+    switch (error) {
+    case EWOULDBLOCK:
+        return "Operation would block";
+    case ENOBUFS:
+        return "No buffer space available";
+    case ENOTSOCK:
+        return "Socket operation on non-socket";
+    case ENETDOWN:
+        return "Network is down";
+    case EADDRINUSE:
+        return "Address already in use";
+    case EADDRNOTAVAIL:
+        return "Cannot assign requested address";
+    case EAFNOSUPPORT:
+        return "Address family not supported by protocol";
+    case EMSGSIZE:
+        return "Message too long";
+    case ENETUNREACH:
+        return "Network is unreachable";
+    case EHOSTUNREACH:
+        return "No route to host";
+    case ENETRESET:
+        return "Network dropped connection on reset";
+    case ECONNRESET:
+        return "Connection reset by peer";
+    case ECONNREFUSED:
+        return "Connection refused";
+    case ETIMEDOUT:
+        return "Connection timed out";
+    default:
+        return PL_ErrorText(error);
+    }
 }
