@@ -270,15 +270,20 @@ void Run(FuzzInput &input) {
     while (!input.empty()) {
         const uint8_t event = input.Byte();
         switch (event % 12) {
-        case 0:
-            world.inbox.emplace_back(0, input.Byte() % 4 == 0 ? Reply(input) : MasterList(input));
+        // The input is read in a fixed order, whatever order a compiler evaluates arguments in.
+        case 0: {
+            const bool reply = input.Byte() % 4 == 0;
+            world.inbox.emplace_back(0, reply ? Reply(input) : MasterList(input));
             break;
-        case 1:
-            world.inbox.emplace_back(input.Byte() % kEndpoints, Reply(input));
+        }
+        case 1: {
+            const int from = input.Byte() % kEndpoints;
+            world.inbox.emplace_back(from, Reply(input));
             break;
+        }
         case 2: {
-            std::string junk = input.Text(16);
-            world.inbox.emplace_back(input.Byte() % kEndpoints, junk);
+            const int from = input.Byte() % kEndpoints;
+            world.inbox.emplace_back(from, input.Text(16));
             break;
         }
         case 3:
