@@ -13,6 +13,11 @@
 #include "tests/support/fake_game/fake_game_record.h"
 #ifdef __linux__
 #include "tests/support/full_disk.h"
+#include "tests/support/xvfb_display.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
@@ -236,6 +241,50 @@ TEST_F(LauncherTest, ResponseFileThatCannotBeWrittenStartsNoGameAndEndsTheProgra
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"filler"})
             << "what was made is left";
+    });
+    EXPECT_FALSE(FileExists(record_path)) << "the game was started";
+}
+#endif
+
+#ifdef __linux__
+// A person's view: without "-nogui" the failure is shown in the error message box, on a display
+// of the test's own, as a fatal error is; the setup ends once the player closes it.
+TEST_F(LauncherTest, ResponseFileThatCannotBeWrittenIsShownInTheErrorBox) {
+    XvfbDisplay display;
+    if (!display.ok()) {
+        if (getenv("CI") != nullptr) {
+            FAIL() << "CI must run the message box test: " << display.why();
+        }
+        GTEST_SKIP() << "no display of our own: " << display.why();
+    }
+    args.Set({"quillaven-setup"});
+    RunWithFullFileSystem(temp.path(), {}, [&] {
+        ScopedEnv display_env("DISPLAY", display.name().c_str());
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ResponseFile *response_file = NewResponseFile();
+            AddResponseLine(response_file, "-warp 1");
+            RunGame(response_file);
+            _exit(0);
+        }
+        // The box carries the title of every fatal error; Return presses its button.
+        const std::string box = display.WaitForWindow("Quillaven Vorn 3.0.0-beta1", 30);
+        EXPECT_NE(box, "") << "no error box was shown";
+        EXPECT_TRUE(box.empty() || display.PressKey(box, "Return"));
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            usleep(10000);
+        }
+        if (!ended) {
+            ADD_FAILURE() << "the setup did not end once the box was closed";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
+        EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"filler"});
     });
     EXPECT_FALSE(FileExists(record_path)) << "the game was started";
 }
