@@ -15,7 +15,9 @@ struct ChildResult {
 // Runs `body` in a child process with stdout and stderr captured, and exits the child with
 // status 0 when `body` returns. A check that fails in the child (EXPECT, ASSERT, ADD_FAILURE, in
 // any of its threads) fails the calling test at the check's file and line, also when the child
-// goes on to exit or crash; a skip in the child skips the calling test.
+// goes on to exit or crash; a skip in the child skips the calling test. The child's checks go
+// to the parent instead of the child's own result, so HasFailure() in the child does not see
+// them: a body that must stop after a failed check returns (ASSERT does) or exits.
 //
 // POSIX forks. Windows cannot, so there the test binary starts itself again, running only the
 // current test: the child goes through the test up to this call (earlier calls in the test
