@@ -150,33 +150,32 @@ bool CalibrateAnalogueAxis(GamepadAxisInput *control) {
     return true;
 }
 
+// The four straight directions of a hat as the axis each one binds: up and left unflipped, down
+// and right inverted. A diagonal is none of them.
+struct HatDirection {
+    Uint8 position;
+    int axis_kind;
+    int invert;
+};
+constexpr HatDirection kHatDirections[] = {
+    {SDL_HAT_UP, GAMEPAD_AXIS_HAT_VERTICAL, 0},
+    {SDL_HAT_DOWN, GAMEPAD_AXIS_HAT_VERTICAL, 1},
+    {SDL_HAT_LEFT, GAMEPAD_AXIS_HAT_HORIZONTAL, 0},
+    {SDL_HAT_RIGHT, GAMEPAD_AXIS_HAT_HORIZONTAL, 1},
+};
+
 // A hat pushed straight in one of the four directions, whichever the prompt asked for.
 bool CalibrateHat(GamepadAxisInput *control) {
     const int count = SDL_JoystickNumHats(control->joystick);
     for (int hat = 0; hat < count; ++hat) {
-        int axis = -1;
-        int invert = 0;
-        switch (SDL_JoystickGetHat(control->joystick, hat)) {
-        case SDL_HAT_UP:
-            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_VERTICAL + hat;
-            break;
-        case SDL_HAT_DOWN:
-            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_VERTICAL + hat;
-            invert = 1;
-            break;
-        case SDL_HAT_LEFT:
-            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_HORIZONTAL + hat;
-            break;
-        case SDL_HAT_RIGHT:
-            axis = GAMEPAD_AXIS_HAT + GAMEPAD_AXIS_HAT_HORIZONTAL + hat;
-            invert = 1;
-            break;
-        default:
-            continue;
+        const Uint8 position = SDL_JoystickGetHat(control->joystick, hat);
+        for (const HatDirection &direction : kHatDirections) {
+            if (position == direction.position) {
+                *control->axis = GAMEPAD_AXIS_HAT + direction.axis_kind + hat;
+                *control->invert = direction.invert;
+                return true;
+            }
         }
-        *control->axis = axis;
-        *control->invert = invert;
-        return true;
     }
     return false;
 }
