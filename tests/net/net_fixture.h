@@ -7,6 +7,7 @@
 #include "tests/support/fake_net.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -49,4 +50,30 @@ bool PollSearch(std::vector<Reported> *reports, unsigned int limit_ms, Until unt
 
 inline bool PollSearch(std::vector<Reported> *reports, unsigned int limit_ms) {
     return PollSearch(reports, limit_ms, [] { return false; });
+}
+
+// A master search polled to its end or for `limit_ms`, and what it wrote to stderr meanwhile.
+struct CapturedSearch {
+    bool began = false;
+    bool ended = false;
+    std::vector<Reported> reports;
+    std::string err;
+};
+
+inline CapturedSearch RunMasterSearchCapturingStderr(unsigned int limit_ms) {
+    CapturedSearch search;
+    testing::internal::CaptureStderr();
+    search.began = NET_BeginMasterSearch();
+    if (search.began) {
+        search.ended = PollSearch(&search.reports, limit_ms);
+    }
+    search.err = testing::internal::GetCapturedStderr();
+    return search;
+}
+
+// The search ended without an error and listed the server at `address` alone.
+inline void ExpectOnlyListed(const CapturedSearch &search, const std::string &address) {
+    EXPECT_EQ(NET_QueryError(), nullptr) << NET_QueryError();
+    ASSERT_EQ(search.reports.size(), 1u);
+    EXPECT_EQ(search.reports[0].text, address);
 }

@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +29,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -120,41 +118,20 @@ Outcome Drive(Clock::time_point started, unsigned int limit_ms, size_t rows_want
     return outcome;
 }
 
-FakeUdpResponder::Handler Silent() {
-    return [](const std::string &) { return std::vector<std::string>{}; };
+// The search's own port, where a flood is aimed.
+uint16_t LocalPort() {
+    return static_cast<uint16_t>(NET_SDL_LocalPort());
 }
 
-// Sends `bytes` at 10,000 datagrams a second from the responders, in turn, to the search's
-// socket while it lives.
-class Flood {
-  public:
-    Flood(const std::vector<FakeUdpResponder *> &from, std::string bytes)
-        : thread_([this, from, bytes] {
-              const uint16_t to = static_cast<uint16_t>(NET_SDL_LocalPort());
-              Clock::time_point next = Clock::now();
-              for (size_t n = 0; !stop_; ++n) {
-                  for (int i = 0; i < 10; ++i) {
-                      from[(n + i) % from.size()]->SendTo(bytes, to);
-                  }
-                  sent_ += 10;
-                  next += std::chrono::milliseconds(1);
-                  std::this_thread::sleep_until(next);
-              }
-          }) {}
-    ~Flood() { Stop(); }
-    long Stop() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        return sent_;
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::atomic<long> sent_{0};
-    std::thread thread_;
-};
+// Polls the flooded search to its end and prints how many of the `servers` it listed.
+void ReportFlood(const char *scenario, int servers, const char *datagrams, Clock::time_point start,
+                 FakeFlood *flood) {
+    const Outcome outcome = Drive(start, 20000);
+    const long sent = flood->Stop();
+    printf("  %s: %zu of %d servers listed, %ld %s in %.1f s, longest poll step %.2f ms\n",
+           scenario, outcome.listed.size(), servers, sent, datagrams, MsSince(start) / 1000,
+           outcome.longest_step_ms);
+}
 
 void NamesThatNeverResolve(int names) {
     InPrivateNetwork([names] {
@@ -197,16 +174,12 @@ void JunkFlood() {
             list.push_back(servers.back()->Address());
         }
         FakeUdpResponder master(MasterServerHandler(list));
-        FakeUdpResponder junk(Silent());
+        FakeUdpResponder junk(SilentHandler());
         setenv("QV_MASTER_SERVER", master.Address().c_str(), 1);
         const Clock::time_point start = Clock::now();
         NET_BeginMasterSearch();
-        Flood flood({&junk}, WireU16(14) + "junk without an end");
-        const Outcome outcome = Drive(start, 20000);
-        const long sent = flood.Stop();
-        printf("  junk flood in a master search: %zu of 93 servers listed, %ld junk datagrams in "
-               "%.1f s, longest poll step %.2f ms\n",
-               outcome.listed.size(), sent, MsSince(start) / 1000, outcome.longest_step_ms);
+        FakeFlood flood({&junk}, WireU16(14) + "junk without an end", LocalPort());
+        ReportFlood("junk flood in a master search", 93, "junk datagrams", start, &flood);
     });
 }
 
@@ -220,35 +193,23 @@ void ForgedReplies() {
         std::vector<std::unique_ptr<FakeUdpResponder>> forgers;
         std::vector<FakeUdpResponder *> from;
         for (int i = 0; i < 8; ++i) {
-            forgers.push_back(std::make_unique<FakeUdpResponder>(Silent()));
+            forgers.push_back(std::make_unique<FakeUdpResponder>(SilentHandler()));
             from.push_back(forgers.back().get());
         }
         FakeServerInfo forged;
         forged.description = "forged";
         const Clock::time_point start = Clock::now();
         NET_BeginLanSearch();
-        Flood flood(from, QueryReplyBytes(forged));
-        const Outcome outcome = Drive(start, 20000);
-        const long sent = flood.Stop();
-        printf("  forged replies in a local-network search: %zu of 20 servers listed, %ld forged "
-               "replies in %.1f s, longest poll step %.2f ms\n",
-               outcome.listed.size(), sent, MsSince(start) / 1000, outcome.longest_step_ms);
+        FakeFlood flood(from, QueryReplyBytes(forged), LocalPort());
+        ReportFlood("forged replies in a local-network search", 20, "forged replies", start,
+                    &flood);
     });
 }
 
 void BehindSilentEntries() {
     InPrivateNetwork([] {
-        FakeUdpResponder silent(Silent(), {.port = 2342, .broadcast = true});
-        std::vector<std::unique_ptr<FakeUdpResponder>> real;
-        std::vector<std::string> list;
-        for (int i = 2; i < 122; ++i) {
-            list.push_back("127.0.0." + std::to_string(i));
-        }
-        for (int i = 0; i < 3; ++i) {
-            real.push_back(std::make_unique<FakeUdpResponder>(GameServerHandler({})));
-            list.push_back(real.back()->Address());
-        }
-        FakeUdpResponder master(MasterServerHandler(list));
+        const ServersBehindSilentEntries servers;
+        FakeUdpResponder master(MasterServerHandler(servers.list));
         setenv("QV_MASTER_SERVER", master.Address().c_str(), 1);
         const Clock::time_point start = Clock::now();
         NET_BeginMasterSearch();

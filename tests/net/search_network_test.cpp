@@ -13,21 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-FakeUdpResponder::Handler Silent() {
-    return [](const std::string &) { return std::vector<std::string>{}; };
-}
 
 void UseMaster(const std::string &address) {
     setenv("QV_MASTER_SERVER", address.c_str(), 1);
@@ -119,25 +112,20 @@ TEST(NetSearchNetwork, UnreachableDestinationsAreGivenUpAlone) {
             MasterServerHandler({"192.0.2.1", "224.1.2.3:5000", good.Address()}));
         ASSERT_TRUE(good.ok() && master.ok());
         UseMaster(master.Address());
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(NET_BeginMasterSearch());
-        std::vector<Reported> reports;
-        const bool ended = PollSearch(&reports, 8000);
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(NET_QueryError(), nullptr) << NET_QueryError();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].text, good.Address());
+        const CapturedSearch search = RunMasterSearchCapturingStderr(8000);
+        ASSERT_TRUE(search.began);
+        ASSERT_TRUE(search.ended);
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyListed(search, good.Address()));
         for (const char *unreachable : {"192.0.2.1", "224.1.2.3:5000"}) {
             NET_QueryEntry *entry = NET_FindEntry(NET_SDL_Lookup(unreachable), false);
             ASSERT_NE(entry, nullptr) << unreachable;
             EXPECT_EQ(entry->state, ENTRY_SILENT) << unreachable;
             EXPECT_EQ(entry->attempts, 1) << unreachable;
-            EXPECT_NE(err.find(std::string("Warning: ") + unreachable +
-                               ": NET_SDL_SendPacket: Error transmitting packet: Network is "
-                               "unreachable"),
+            EXPECT_NE(search.err.find(std::string("Warning: ") + unreachable +
+                                      ": NET_SDL_SendPacket: Error transmitting packet: Network "
+                                      "is unreachable"),
                       std::string::npos)
-                << err;
+                << search.err;
         }
     });
 }
@@ -146,21 +134,10 @@ TEST(NetSearchNetwork, UnreachableDestinationsAreGivenUpAlone) {
 // before any retry, so the real servers are asked within the first round.
 TEST(NetSearchNetwork, FirstQueriesGoBeforeRetries) {
     RunInPrivateNetwork(false, [] {
-        // Every 127.0.0.x on the default port lands here, and nothing answers.
-        FakeUdpResponder silent(Silent(), {.port = 2342, .broadcast = true});
-        std::vector<std::unique_ptr<FakeUdpResponder>> real;
-        std::vector<std::string> list;
-        for (int i = 2; i < 122; ++i) {
-            list.push_back("127.0.0." + std::to_string(i));
-        }
-        for (int i = 0; i < 3; ++i) {
-            real.push_back(std::make_unique<FakeUdpResponder>(GameServerHandler({})));
-            ASSERT_TRUE(real.back()->ok());
-            list.push_back(real.back()->Address());
-        }
-        ASSERT_TRUE(silent.ok()) << silent.error();
-        ASSERT_LE(MasterListBytes(list).size(), 1500u);
-        FakeUdpResponder master(MasterServerHandler(list));
+        const ServersBehindSilentEntries servers;
+        ASSERT_TRUE(servers.ok()) << servers.error();
+        ASSERT_LE(MasterListBytes(servers.list).size(), 1500u);
+        FakeUdpResponder master(MasterServerHandler(servers.list));
         ASSERT_TRUE(master.ok());
         UseMaster(master.Address());
 
@@ -171,11 +148,11 @@ TEST(NetSearchNetwork, FirstQueriesGoBeforeRetries) {
         const long long first_row = FakeNowMs() - start;
         ASSERT_EQ(reports.size(), 3u);
         long long last_real = 0;
-        for (const auto &server : real) {
+        for (const auto &server : servers.real) {
             ASSERT_EQ(server->Received().size(), 1u);
             last_real = std::max(last_real, server->Received()[0].at_ms);
         }
-        const std::vector<FakeDatagram> asked = silent.Received();
+        const std::vector<FakeDatagram> asked = servers.silent.Received();
         ASSERT_GE(asked.size(), 120u);
         if (asked.size() > 120) {
             EXPECT_GT(asked[120].at_ms, last_real) << "a retry went before a first query";
@@ -200,31 +177,20 @@ TEST(NetSearchNetwork, FloodOfForgedRepliesCrowdsOutNoServer) {
         }
         std::vector<std::unique_ptr<FakeUdpResponder>> forgers;
         for (int i = 0; i < 8; ++i) {
-            forgers.push_back(std::make_unique<FakeUdpResponder>(Silent()));
+            forgers.push_back(std::make_unique<FakeUdpResponder>(SilentHandler()));
             ASSERT_TRUE(forgers.back()->ok());
         }
         NET_BeginLanSearch();
-        std::atomic<bool> stop{false};
-        std::atomic<long> sent{0};
-        std::thread flood([&] {
-            FakeServerInfo forged;
-            forged.description = "forged";
-            const std::string reply = QueryReplyBytes(forged);
-            const uint16_t to = static_cast<uint16_t>(NET_SDL_LocalPort());
-            auto next = std::chrono::steady_clock::now();
-            for (size_t n = 0; !stop; ++n) {
-                for (int i = 0; i < 10; ++i) {
-                    forgers[(n + i) % forgers.size()]->SendTo(reply, to);
-                }
-                sent += 10;
-                next += std::chrono::milliseconds(1);
-                std::this_thread::sleep_until(next);
-            }
-        });
+        FakeServerInfo forged;
+        forged.description = "forged";
+        std::vector<FakeUdpResponder *> from;
+        for (const auto &forger : forgers) {
+            from.push_back(forger.get());
+        }
+        FakeFlood flood(from, QueryReplyBytes(forged), static_cast<uint16_t>(NET_SDL_LocalPort()));
         std::vector<Reported> reports;
         const bool ended = PollSearch(&reports, 15000);
-        stop = true;
-        flood.join();
+        const long sent = flood.Stop();
         EXPECT_TRUE(ended);
         std::set<std::string> real;
         for (const Reported &r : reports) {
@@ -234,7 +200,7 @@ TEST(NetSearchNetwork, FloodOfForgedRepliesCrowdsOutNoServer) {
         }
         EXPECT_GE(real.size(), 18u) << "of 20 listed under " << sent << " forged replies";
         printf("servers listed under the forged-reply flood: %zu of 20 (%ld forged replies)\n",
-               real.size(), sent.load());
+               real.size(), sent);
     });
 }
 

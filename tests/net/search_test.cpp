@@ -12,13 +12,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -38,16 +36,14 @@ class SearchTest : public ::testing::Test {
 TEST_F(SearchTest, EmptyMasterListIsAnAnswer) {
     FakeUdpResponder master(MasterServerHandler({}));
     UseMaster(master);
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(NET_BeginMasterSearch());
-    const bool ended = PollSearch(&reports, 8000);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ended);
+    const CapturedSearch search = RunMasterSearchCapturingStderr(8000);
+    ASSERT_TRUE(search.began);
+    ASSERT_TRUE(search.ended);
     EXPECT_EQ(master.Received().size(), 1u); // never asked again
     ASSERT_EQ(NET_NumQueryEntries(), 1);
     EXPECT_EQ(NET_QueryEntryAt(0)->state, ENTRY_ANSWERED);
-    EXPECT_EQ(err.find("no response from master server"), std::string::npos) << err;
-    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(search.err.find("no response from master server"), std::string::npos) << search.err;
+    EXPECT_TRUE(search.reports.empty());
 }
 
 // A destination the system refuses gives up that entry alone: it is sent to once, never listed,
@@ -57,21 +53,18 @@ TEST_F(SearchTest, EntryThatCannotBeSentToIsGivenUpAlone) {
     ASSERT_TRUE(good.ok());
     FakeUdpResponder master(MasterServerHandler({"127.0.0.1:0", good.Address()}));
     UseMaster(master);
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(NET_BeginMasterSearch());
-    const bool ended = PollSearch(&reports, 8000);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(NET_QueryError(), nullptr) << NET_QueryError();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, good.Address());
+    const CapturedSearch search = RunMasterSearchCapturingStderr(8000);
+    ASSERT_TRUE(search.began);
+    ASSERT_TRUE(search.ended);
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyListed(search, good.Address()));
     NET_QueryEntry *refused = NET_FindEntry(NET_SDL_Lookup("127.0.0.1:0"), false);
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->state, ENTRY_SILENT);
     EXPECT_EQ(refused->attempts, 1);
-    EXPECT_NE(err.find("Warning: 127.0.0.1:0: NET_SDL_SendPacket: Error transmitting packet: "),
-              std::string::npos)
-        << err;
+    EXPECT_NE(
+        search.err.find("Warning: 127.0.0.1:0: NET_SDL_SendPacket: Error transmitting packet: "),
+        std::string::npos)
+        << search.err;
 }
 
 // Ten thousand junk datagrams a second while 93 servers (a full list) are asked: the waiting
@@ -87,28 +80,14 @@ TEST_F(SearchTest, JunkFloodCrowdsOutNoServer) {
     ASSERT_LE(MasterListBytes(addresses).size(), 1500u);
     FakeUdpResponder master(MasterServerHandler(addresses));
     UseMaster(master);
-    FakeUdpResponder flooder([](const std::string &) { return std::vector<std::string>{}; });
+    FakeUdpResponder flooder(SilentHandler());
     ASSERT_TRUE(flooder.ok());
 
     ASSERT_TRUE(NET_BeginMasterSearch());
-    std::atomic<bool> stop{false};
-    std::atomic<long> sent{0};
-    std::thread flood([&] {
-        const std::string junk = WireU16(14) + "junk without an end";
-        const uint16_t to = static_cast<uint16_t>(NET_SDL_LocalPort());
-        auto next = std::chrono::steady_clock::now();
-        while (!stop) {
-            for (int i = 0; i < 10; ++i) {
-                flooder.SendTo(junk, to);
-            }
-            sent += 10;
-            next += std::chrono::milliseconds(1);
-            std::this_thread::sleep_until(next);
-        }
-    });
+    FakeFlood flood({&flooder}, WireU16(14) + "junk without an end",
+                    static_cast<uint16_t>(NET_SDL_LocalPort()));
     const bool ended = PollSearch(&reports, 15000);
-    stop = true;
-    flood.join();
+    const long sent = flood.Stop();
     EXPECT_TRUE(ended);
     std::set<std::string> listed;
     for (const Reported &r : reports) {
@@ -116,7 +95,7 @@ TEST_F(SearchTest, JunkFloodCrowdsOutNoServer) {
     }
     EXPECT_GE(listed.size(), 84u) << "of 93 listed under " << sent << " junk datagrams";
     printf("servers listed under the junk flood: %zu of 93 (%ld junk datagrams)\n", listed.size(),
-           sent.load());
+           sent);
 }
 
 // Entries far beyond what one list holds: each is added once and found again, every one of

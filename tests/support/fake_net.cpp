@@ -189,3 +189,59 @@ FakeUdpResponder::Handler MasterServerHandler(const std::vector<std::string> &ad
         return request == WireU16(2) ? std::vector<std::string>{reply} : std::vector<std::string>{};
     };
 }
+
+FakeUdpResponder::Handler SilentHandler() {
+    return [](const std::string &) { return std::vector<std::string>{}; };
+}
+
+ServersBehindSilentEntries::ServersBehindSilentEntries()
+    : silent(SilentHandler(), {.port = 2342, .broadcast = true}) {
+    for (int i = 2; i < 122; ++i) {
+        list.push_back("127.0.0." + std::to_string(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        real.push_back(std::make_unique<FakeUdpResponder>(GameServerHandler({})));
+        list.push_back(real.back()->Address());
+    }
+}
+
+bool ServersBehindSilentEntries::ok() const {
+    bool all = silent.ok();
+    for (const auto &server : real) {
+        all = all && server->ok();
+    }
+    return all;
+}
+
+std::string ServersBehindSilentEntries::error() const {
+    if (!silent.ok()) {
+        return "silent entries: " + silent.error();
+    }
+    for (const auto &server : real) {
+        if (!server->ok()) {
+            return "real server: " + server->error();
+        }
+    }
+    return "";
+}
+
+FakeFlood::FakeFlood(std::vector<FakeUdpResponder *> from, std::string bytes, uint16_t to)
+    : thread_([this, from = std::move(from), bytes = std::move(bytes), to] {
+          auto next = std::chrono::steady_clock::now();
+          for (size_t n = 0; !stop_; ++n) {
+              for (size_t i = 0; i < 10; ++i) {
+                  from[(n + i) % from.size()]->SendTo(bytes, to);
+              }
+              sent_ += 10;
+              next += std::chrono::milliseconds(1);
+              std::this_thread::sleep_until(next);
+          }
+      }) {}
+
+long FakeFlood::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return sent_;
+}

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,3 +100,36 @@ std::string MasterListBytes(const std::vector<std::string> &addresses);
 FakeUdpResponder::Handler GameServerHandler(const FakeServerInfo &info);
 // Answers every master list request (2) with the addresses; ignores anything else.
 FakeUdpResponder::Handler MasterServerHandler(const std::vector<std::string> &addresses);
+// Answers nothing at all.
+FakeUdpResponder::Handler SilentHandler();
+
+// A master list of 120 entries where nothing answers (127.0.0.2 to .121 on the default port, all
+// landing on `silent`) and then three real game servers.
+struct ServersBehindSilentEntries {
+    ServersBehindSilentEntries();
+    // False when a responder has no socket; error() tells which and why.
+    bool ok() const;
+    std::string error() const;
+
+    FakeUdpResponder silent;
+    std::vector<std::unique_ptr<FakeUdpResponder>> real;
+    std::vector<std::string> list;
+};
+
+// Sends `bytes` to 127.0.0.1:`to` at 10,000 datagrams a second (ten each millisecond) from the
+// responders in turn, from a thread of its own, until stopped.
+class FakeFlood {
+  public:
+    FakeFlood(std::vector<FakeUdpResponder *> from, std::string bytes, uint16_t to);
+    ~FakeFlood() { Stop(); }
+    FakeFlood(const FakeFlood &) = delete;
+    FakeFlood &operator=(const FakeFlood &) = delete;
+
+    // Ends the flood; how many datagrams it sent.
+    long Stop();
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> sent_{0};
+    std::thread thread_;
+};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/controls.h"
+#include "tests/setup/controls/binding_fixture.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/textscreen/control_fixture.h"
 #include "textscreen/textscreen.h"
@@ -16,27 +17,10 @@
 namespace {
 
 // A window of key rows, as the keyboard windows build them.
-class KeyInputTest : public ControlTest {
+class KeyInputTest : public BindingControlTest {
   protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        ResetControlDefaults();
-    }
-    void TearDown() override {
-        ControlTest::TearDown();
-        ResetControlDefaults();
-    }
-
-    TS_Window *OpenRows(std::initializer_list<std::pair<const char *, int *>> rows) {
-        window = TS_NewWindow("Keys");
-        TS_Table *table = TS_NewTable(2);
-        TS_SetColumnWidths(table, 15, 9);
-        for (const auto &[label, var] : rows) {
-            AddKeyRow(table, label, var);
-        }
-        TS_AddToTable(window, table);
-        TS_DrawDesktop();
-        return window;
+    void OpenRows(std::initializer_list<std::pair<const char *, int *>> rows) {
+        OpenBindingRows("Keys", 15, 9, AddKeyRow, rows);
     }
 
     void Press(SDL_Scancode scancode, SDL_Keycode sym) {
@@ -83,8 +67,6 @@ class KeyInputTest : public ControlTest {
         std::vector<int> events = TsGetAllEvents();
         return events.size() == 1 ? events[0] : -1;
     }
-
-    TS_Window *window = nullptr;
 };
 
 TEST_F(KeyInputTest, ShowsTheKeyNameOrNonePaddedToEightCells) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "config/controls.h"
+#include "tests/setup/controls/binding_fixture.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/textscreen/control_fixture.h"
 #include "textscreen/textscreen.h"
@@ -21,26 +22,10 @@ int *const all_bindings[] = {
     &mouseb_backward, &mouseb_use,    &mouseb_jump,    &mouseb_prevweapon, &mouseb_nextweapon,
 };
 
-class MouseInputTest : public ControlTest {
+class MouseInputTest : public BindingControlTest {
   protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        ResetControlDefaults();
-    }
-    void TearDown() override {
-        ControlTest::TearDown();
-        ResetControlDefaults();
-    }
-
     void OpenRows(std::initializer_list<std::pair<const char *, int *>> rows) {
-        window = TS_NewWindow("Buttons");
-        TS_Table *table = TS_NewTable(2);
-        TS_SetColumnWidths(table, 24, 5);
-        for (const auto &[label, var] : rows) {
-            AddMouseButtonRow(table, label, var);
-        }
-        TS_AddToTable(window, table);
-        TS_DrawDesktop();
+        OpenBindingRows("Buttons", 24, 5, AddMouseButtonRow, rows);
     }
 
     void Dispatch() {
@@ -70,8 +55,6 @@ class MouseInputTest : public ControlTest {
         std::string text = TsScreenRow(at->y, at->x + 24, 9);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
-
-    TS_Window *window = nullptr;
 };
 
 TEST_F(MouseInputTest, ShowsTheButtonByItsNumber) {
