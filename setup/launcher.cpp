@@ -11,6 +11,7 @@
 #include "textscreen/textscreen.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -45,13 +46,13 @@ int MakeRunDirectory(std::string *directory) {
     return error;
 }
 
+// A path that cannot go now (the game left a file in the directory, or something still holds the
+// file open, as a virus scanner may) stays registered, so that the exit tries again.
 void RemoveRunPath(const std::string &path, bool directory) {
-    if (directory) {
-        PL_RemoveDirectory(path.c_str());
-    } else {
-        PL_RemoveFile(path.c_str());
+    const int error = directory ? PL_RemoveDirectory(path.c_str()) : PL_RemoveFile(path.c_str());
+    if (error == 0 || error == ENOENT) {
+        PL_ForgetAtEnd(path.c_str());
     }
-    PL_ForgetAtEnd(path.c_str());
 }
 
 // A response file that is not there, or not whole, must start no game: the game would run

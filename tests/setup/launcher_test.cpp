@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -196,6 +197,27 @@ TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
     EXPECT_GT(result.err.size(), prefix.size() + 2) << "the system's reason follows";
     EXPECT_FALSE(FileExists(record_path));
     EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+}
+
+// Something keeps the run's directory from going right after the game (here a file the game left
+// in it, which the body removes afterwards): the setup's exit removes it then.
+TEST_F(LauncherTest, RunDirectoryThatCannotGoAfterTheGameGoesAtTheExit) {
+    ScopedEnv leave_env(FAKE_GAME_LEAVE_ENV, "left.txt");
+    ChildResult result = RunInChild([&] {
+        ResponseFile *response_file = NewResponseFile();
+        AddResponseLine(response_file, "-one");
+        RunGame(response_file);
+        const std::string directory = RunDirectoryOf(Recorded().args[1].substr(1), temp.path());
+        for (const std::string &name : Listing(directory)) {
+            printf("%s\n", name.c_str());
+        }
+        PL_RemoveFile((directory + PL_DIR_SEPARATOR_STR + "left.txt").c_str());
+        fflush(stdout);
+        exit(0);
+    });
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "left.txt\n") << "only the game's file is left after the game";
+    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{}) << "removed at the exit";
 }
 
 TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {

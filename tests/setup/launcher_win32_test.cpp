@@ -12,12 +12,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every entry below `directory`, relative to it, one a line, each directory before what it
+// holds; "" when there is none.
+std::string EntriesBelow(const fs::path &directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(directory)) {
+        names.push_back(Utf8FromPath(fs::relative(entry.path(), directory)) +
+                        (entry.is_directory() ? "\\" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string &name : names) {
+        text += name + "\n";
+    }
+    return text;
+}
 
 TEST(Win32LauncherUnicode, LaunchesAndTestRunsFromANonAsciiInstallWithANonAsciiTemp) {
     TempDir root;
@@ -46,7 +64,7 @@ TEST(Win32LauncherUnicode, LaunchesAndTestRunsFromANonAsciiInstallWithANonAsciiT
     EXPECT_EQ(result.exit_status, 0) << output;
     EXPECT_NE(result.out.find("tests from 2 test suites ran."), std::string::npos) << output;
     // Every directory the tests made below TEMP is gone again.
-    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_EQ(EntriesBelow(temp), "") << "left in TEMP";
 }
 
 } // namespace

@@ -124,6 +124,15 @@ int main(int argc, char **argv) {
                 WriteFakeGameField(record, "response_mode", Octal(mode));
                 RecordConfigFiles(record, bytes);
             }
+            if (const std::optional<std::string> left = FakeGameEnv(FAKE_GAME_LEAVE_ENV)) {
+                const std::string response = args[1].substr(1);
+                const size_t separator = response.find_last_of("/\\");
+                const std::string directory =
+                    separator == std::string::npos ? "" : response.substr(0, separator + 1);
+                if (FILE *file = OpenFakeGameFile(directory + *left, "wb")) {
+                    fclose(file);
+                }
+            }
         }
         fclose(record);
     }

@@ -15,6 +15,8 @@ inline constexpr const char *FAKE_GAME_EXIT_ENV = "QV_FAKE_GAME_EXIT";
 // POSIX: a signal number the fake game sends its parent (the setup) once its record is written;
 // it then waits up to ten seconds for the setup to end and records whether it did.
 inline constexpr const char *FAKE_GAME_SIGNAL_PARENT_ENV = "QV_FAKE_GAME_SIGNAL_PARENT";
+// A file name the fake game creates beside its response file, as a game may leave a file behind.
+inline constexpr const char *FAKE_GAME_LEAVE_ENV = "QV_FAKE_GAME_LEAVE";
 
 // A configuration file named in the response file, as it was while the game ran.
 struct FakeGameConfig {
