@@ -120,6 +120,16 @@ std::wstring EnvironmentBlock(std::vector<std::wstring> entries) {
     return block;
 }
 
+// Wine starts its desktop process for the first program that needs the desktop (a window, SDL's
+// helper window) and hands it copies of that program's standard handles; it then outlives the
+// program. Were it started by a child here, it would keep the child's output files open, and
+// their directory could not be removed. Asked for here first, the desktop is this process's,
+// with handles nobody removes. Elsewhere the call only returns the desktop window.
+void StartDesktopBeforeChildren() {
+    static const HWND desktop = GetDesktopWindow();
+    (void)desktop;
+}
+
 // Null `environment`: the process's own.
 bool RunWithHandles(std::wstring command_line, HANDLE in, HANDLE out, HANDLE err, DWORD *code,
                     std::wstring *environment = nullptr) {
@@ -130,6 +140,7 @@ bool RunWithHandles(std::wstring command_line, HANDLE in, HANDLE out, HANDLE err
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
+    StartDesktopBeforeChildren();
     if (!CreateProcessW(
             nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
             environment != nullptr ? environment->data() : nullptr, nullptr, &startup, &process)) {
