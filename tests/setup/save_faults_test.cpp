@@ -295,9 +295,10 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
     ASSERT_NE(states[0].extra.size(), states[1].extra.size());
 
     // The child saves for ever, alternating; it says when it is about to start.
-    std::random_device seed_source;
-    const unsigned seed = seed_source();
-    std::mt19937 random(seed);
+    // The offsets' key is printed with the figures, so a failing run names what it drew.
+    std::random_device entropy;
+    const unsigned offsets_key = entropy();
+    std::mt19937 random(offsets_key);
     std::uniform_int_distribution<int> offset_us(0, 4000);
     constexpr int kRuns = 200;
     int cut = 0;
@@ -347,11 +348,11 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
         fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
     });
     EXPECT_EQ(result.err, "");
-    printf("%d runs killed at random offsets (seed %u): %d files cut, %d files left right after a "
-           "kill, %zu after the next save\n",
-           kRuns, seed, cut, left_after_kill, LeftBeside(dir).size());
-    EXPECT_EQ(cut, 0) << "seed " << seed;
-    EXPECT_EQ(LeftBeside(dir), std::vector<std::string>{}) << "seed " << seed;
+    printf("%d runs killed at random offsets (key %u): %d files cut, %d files left right after "
+           "a kill, %zu after the next save\n",
+           kRuns, offsets_key, cut, left_after_kill, LeftBeside(dir).size());
+    EXPECT_EQ(cut, 0) << "offsets key " << offsets_key;
+    EXPECT_EQ(LeftBeside(dir), std::vector<std::string>{}) << "offsets key " << offsets_key;
     for (const std::string &name : left_names) {
         EXPECT_TRUE(name.rfind(".runak.cfg.", 0) == 0 ||
                     name.rfind(".quillaven-runak.cfg.", 0) == 0)
