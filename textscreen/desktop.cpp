@@ -35,6 +35,15 @@ void *draw_hook_data = nullptr;
 // window changed. The main loop draws the desktop only then.
 bool pass_requested = true;
 
+// Every pass ends here, drawn or not: the picture follows the blink phase and the window's
+// events, and the draw hook sees each pass.
+void RefreshAndCallHook() {
+    TS_RefreshScreen();
+    if (draw_hook != nullptr) {
+        draw_hook(draw_hook_data);
+    }
+}
+
 bool MouseOnHelpHint() {
     int x, y;
     TS_GetMousePosition(&x, &y);
@@ -148,10 +157,7 @@ void TS_DrawDesktop() {
 
     // Cleared after drawing: a change that drawing itself makes is already in this picture.
     pass_requested = false;
-    TS_RefreshScreen();
-    if (draw_hook != nullptr) {
-        draw_hook(draw_hook_data);
-    }
+    RefreshAndCallHook();
 }
 
 void TS_RequestDesktopPass() {
@@ -195,12 +201,8 @@ void TS_MainLoop() {
         if (pass_requested) {
             TS_DrawDesktop();
         } else {
-            // Nothing drawn can have changed; the picture still follows the blink phase and
-            // the window's events.
-            TS_RefreshScreen();
-            if (draw_hook != nullptr) {
-                draw_hook(draw_hook_data);
-            }
+            // Nothing drawn can have changed.
+            RefreshAndCallHook();
         }
 
         // Read afresh every pass: the callback may replace or remove itself.
