@@ -4,6 +4,7 @@
 #include "config/controls.h"
 #include "foundation/args.h"
 #include "foundation/error.h"
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "platform/platform.h"
 #include "textscreen/keys.h"
@@ -22,17 +23,12 @@
 
 namespace {
 
-// A binding of the wrong type is a programming error: stop in every build type, reporting the
-// failed expression the way assert does.
+// A binding of the wrong type is a programming error: stop in every build type, naming the
+// failed expression the way assert does, through the one way the program fails.
 #define CONFIG_CHECK(expression)                                                                   \
-    ((expression) ? static_cast<void>(0) : CheckFailed(#expression, __FILE__, __LINE__, __func__))
-
-[[noreturn]] void CheckFailed(const char *expression, const char *file, int line,
-                              const char *function) {
-    fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, expression);
-    fflush(stderr);
-    abort();
-}
+    ((expression) ? static_cast<void>(0)                                                           \
+                  : I_Error("%s:%d: %s: Assertion `%s' failed.", __FILE__, __LINE__, __func__,     \
+                            #expression))
 
 constexpr ConfigVariable Entry(const char *name, ConfigVariableType type) {
     return ConfigVariable{name, nullptr, type, 0, 0, false};
@@ -552,7 +548,7 @@ void DecidePath(std::string &path, const char *parameter, const char *message,
     int index = M_ArgIndex(parameter, 1);
     if (index > 0) {
         path = qv_argv[index + 1];
-        printf(message, path.c_str());
+        I_Info(message, path.c_str());
     } else {
         path = default_name;
     }
@@ -614,7 +610,7 @@ void M_SetConfigFileNames(const char *main_name, const char *extra_name) {
 
 void M_LoadConfigFiles() {
     DecidePath(main_collection.path, "-config", "\tdefault file: %s\n", main_file_name);
-    printf("saving config in %s\n", main_collection.path.c_str());
+    I_Info("saving config in %s\n", main_collection.path.c_str());
     DecidePath(extra_collection.path, "-extraconfig", "        extra configuration file: %s\n",
                extra_file_name);
     LoadCollection(main_collection);
@@ -645,13 +641,13 @@ char *M_GetSaveDirectory() {
         int error = M_CreateDirectory(directory);
         if (error != 0) {
             // Nothing to change to: the game keeps its own save directory.
-            fprintf(stderr, "Could not create the save directory %s: %s\n", directory,
-                    PL_ErrorText(error).c_str());
+            I_Warning("Could not create the save directory %s: %s\n", directory,
+                      PL_ErrorText(error).c_str());
             return M_DupString("");
         }
     }
     char *result = M_StringJoin(directory, PL_DIR_SEPARATOR_STR, nullptr);
-    printf("Save directory changed to %s.\n", result);
+    I_Info("Save directory changed to %s.\n", result);
     return result;
 }
 

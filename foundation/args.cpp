@@ -2,7 +2,7 @@
 #include "foundation/args.h"
 
 #include "foundation/error.h"
-#include "foundation/exit_hook.h"
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "foundation/zone.h"
 #include "platform/platform.h"
@@ -157,11 +157,10 @@ void M_ExpandResponseFiles() {
                 I_Error("Failed to read full contents of '%s'", file_name);
             }
             // Not a fatal error: the user only mistyped a name, no message box is wanted.
-            printf("\nNo such response file!");
-            fflush(stdout);
+            I_Info("\nNo such response file!");
             I_Exit(1);
         }
-        printf("Found response file %s!\n", file_name);
+        I_Info("Found response file %s!\n", file_name);
 
         long length = 0;
         char *contents = ReadWholeFile(handle.get(), file_name, &length);

@@ -3,12 +3,12 @@
 
 #include "foundation/args.h"
 #include "foundation/exit_hook.h"
+#include "foundation/message.h"
 #include "foundation/misc.h"
 
 #include <SDL.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -22,10 +22,9 @@ bool already_quitting = false;
 __attribute__((format(printf, 1, 0))) void ShowError(const char *format, va_list args) {
     va_list copy;
     va_copy(copy, args);
-    vfprintf(stderr, format, copy);
+    I_WarningV(format, copy);
     va_end(copy);
-    fprintf(stderr, "\n\n");
-    fflush(stderr);
+    I_Warning("\n\n");
 
     char message[512];
     M_FormatStringV(message, sizeof message, format, args);
@@ -58,7 +57,7 @@ void I_Exit(int status) {
 
 void I_Error(const char *format, ...) {
     if (already_quitting) {
-        fprintf(stderr, "Warning: recursive call to I_Error detected.\n");
+        I_Warning("Warning: recursive call to I_Error detected.\n");
         exit(-1);
     }
     already_quitting = true;

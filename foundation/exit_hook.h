@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The seam through which a fatal error or a missing response file ends the process. Fuzz
-// targets and tests install a handler that unwinds instead, so that such an end is an ordinary
-// outcome of one input rather than the end of the whole run.
+// The seam through which I_Error and I_Exit (foundation/error.h) end the process. Fuzz targets
+// and tests install a handler that unwinds instead, so that such an end is an ordinary outcome
+// of one input rather than the end of the whole run.
 #pragma once
 
 using ExitHandler = void (*)(int status);
@@ -9,6 +9,3 @@ using ExitHandler = void (*)(int status);
 // Makes `handler` take the place of exit() (null restores exit()) and returns the previous one.
 // A handler must not return; if it does, the process ends all the same.
 ExitHandler I_SetExitHandler(ExitHandler handler);
-
-// Ends the process with `status` through the installed handler, or exit() without one.
-[[noreturn]] void I_Exit(int status);

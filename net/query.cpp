@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/query.h"
 
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "net/lookup.h"
 #include "net/sdl_udp.h"
@@ -73,7 +74,7 @@ bool TransportFailed() {
         return false;
     }
     query.search.error = error;
-    fprintf(stderr, "Warning: %s\n", error);
+    I_Warning("Warning: %s\n", error);
     NET_ClearTransportError();
     return true;
 }
@@ -112,8 +113,8 @@ void LookupDone(const PendingLookup &lookup, NET_Endpoint *endpoint) {
         if (endpoint != nullptr) {
             AddEntry(ENTRY_MASTER, endpoint);
         } else {
-            fprintf(stderr, "Warning: Failed to resolve address for master server: %s\n",
-                    lookup.text.c_str());
+            I_Warning("Warning: Failed to resolve address for master server: %s\n",
+                      lookup.text.c_str());
         }
     } else if (endpoint != nullptr) {
         NET_FindEntry(endpoint, true);
@@ -180,7 +181,7 @@ void GiveUpSilentEntries() {
             now - entry.asked_at > kRetryMs) {
             entry.state = ENTRY_SILENT;
             if (entry.kind == ENTRY_MASTER) {
-                fprintf(stderr, "NET_MasterQuery: no response from master server.\n");
+                I_Warning("NET_MasterQuery: no response from master server.\n");
             }
         }
     }
@@ -237,8 +238,7 @@ void SendOneQuery() {
         }
         // This server cannot be reached; the others still can, and the next one goes now.
         entry->state = ENTRY_SILENT;
-        fprintf(stderr, "Warning: %s: %s\n", NET_EndpointText(entry->endpoint),
-                NET_TransportError());
+        I_Warning("Warning: %s: %s\n", NET_EndpointText(entry->endpoint), NET_TransportError());
         NET_ClearTransportError();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "config/controls.h"
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "setup/controls/gamepad_axis.h"
 #include "setup/controls/gamepad_button.h"
@@ -488,8 +489,8 @@ const KnownController *FindKnownController(int index) {
         }
     }
 
-    printf("Unknown joystick '%s' with %i axes, %i buttons, %i hats\n", name, axes, buttons, hats);
-    printf("Please consider sending in details about your gamepad!\n");
+    I_Info("Unknown joystick '%s' with %i axes, %i buttons, %i hats\n", name, axes, buttons, hats);
+    I_Info("Please consider sending in details about your gamepad!\n");
     return nullptr;
 }
 

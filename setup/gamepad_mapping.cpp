@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "foundation/message.h"
 #include "platform/platform.h"
 #include "setup/launcher.h"
 
@@ -161,8 +162,8 @@ void LoadControllerMappingsFile() {
     FILE *file = nullptr;
     if (const int error = PL_OpenRegularFile(path.c_str(), true, &file); error != 0) {
         if (error != ENOENT) {
-            fprintf(stderr, "Cannot read controller mappings from %s: %s\n", path.c_str(),
-                    PL_ErrorText(error).c_str());
+            I_Warning("Cannot read controller mappings from %s: %s\n", path.c_str(),
+                      PL_ErrorText(error).c_str());
         }
         return;
     }
@@ -174,7 +175,7 @@ void LoadControllerMappingsFile() {
     const bool failed = ferror(file) != 0;
     fclose(file);
     if (failed) {
-        fprintf(stderr, "Cannot read controller mappings from %s\n", path.c_str());
+        I_Warning("Cannot read controller mappings from %s\n", path.c_str());
         return;
     }
     if (contents.empty()) {
@@ -182,7 +183,6 @@ void LoadControllerMappingsFile() {
     }
     SDL_RWops *stream = SDL_RWFromConstMem(contents.data(), static_cast<int>(contents.size()));
     if (stream == nullptr || SDL_GameControllerAddMappingsFromRW(stream, 1) < 0) {
-        fprintf(stderr, "Cannot read controller mappings from %s: %s\n", path.c_str(),
-                SDL_GetError());
+        I_Warning("Cannot read controller mappings from %s: %s\n", path.c_str(), SDL_GetError());
     }
 }

@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "foundation/args.h"
 #include "foundation/error.h"
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "platform/platform.h"
 #include "setup/game_select.h"
@@ -58,10 +59,9 @@ void RemoveRunPath(const std::string &path, bool directory) {
 // A response file that is not there, or not whole, must start no game: the game would run
 // without its arguments ("Connect" connecting nowhere). The run's files go at the exit.
 [[noreturn]] void FailResponseFile() {
-    fprintf(stderr, "Error opening response file\n");
-    fflush(stderr);
+    I_Warning("Error opening response file\n");
     I_ShowErrorBox("Error opening response file");
-    exit(-1);
+    I_Exit(-1);
 }
 
 ResponseFile *CreateResponseFile(const std::string &directory, bool owns_directory) {

@@ -2,6 +2,7 @@
 #include "setup/netgame.h"
 
 #include "config/config.h"
+#include "foundation/error.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/run_action.h"
@@ -138,7 +139,7 @@ void LaunchAndExit(ResponseFile *response_file) {
     AddPassThroughArgs(response_file);
     // The game's exit status changes nothing: the setup ends either way.
     RunGame(response_file);
-    exit(0);
+    I_Exit(0);
 }
 
 void ResetNetGameVariables() {

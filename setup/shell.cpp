@@ -3,6 +3,8 @@
 
 #include "config/config.h"
 #include "config/controls.h"
+#include "foundation/error.h"
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "setup/compatibility.h"
 #include "setup/display.h"
@@ -100,12 +102,12 @@ void QuitYesPressed(TS_Widget *, void *prompt) {
         return;
     }
     TS_ShutdownScreen();
-    exit(0);
+    I_Exit(0);
 }
 
 void QuitNoPressed(TS_Widget *, void *) {
     TS_ShutdownScreen();
-    exit(0);
+    I_Exit(0);
 }
 
 } // namespace
@@ -130,8 +132,8 @@ void StartSetupForGame() {
 void OpenScreen() {
     SetVideoDriverEnv();
     if (!TS_InitScreen()) {
-        fprintf(stderr, "Failed to initialize GUI\n");
-        exit(-1);
+        I_Warning("Failed to initialize GUI\n");
+        I_Exit(-1);
     }
     SDL_Surface *icon = SDL_CreateRGBSurfaceFrom(
         const_cast<uint32_t *>(SetupIconPixels()), SETUP_ICON_W, SETUP_ICON_H, 32, SETUP_ICON_W * 4,
@@ -227,5 +229,5 @@ void SaveAndLaunch() {
     AddPassThroughArgs(response_file);
     // The game's exit status changes nothing: the setup ends either way.
     RunGame(response_file);
-    exit(0);
+    I_Exit(0);
 }

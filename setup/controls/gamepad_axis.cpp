@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "foundation/message.h"
 #include "foundation/misc.h"
 #include "setup/controls/binding_control.h"
 #include "setup/gamepad.h"
@@ -111,7 +112,7 @@ void FindUncenteredAxes(GamepadAxisInput *control) {
         const int value = SDL_JoystickGetAxis(control->joystick, i);
         if (abs(value) > kUncenteredThreshold) {
             control->uncentered[i] = 1;
-            printf("Ignoring uncentered joystick axis #%i: %i\n", i, value);
+            I_Info("Ignoring uncentered joystick axis #%i: %i\n", i, value);
         }
     }
 }

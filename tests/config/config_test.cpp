@@ -1178,8 +1178,10 @@ TEST_F(ConfigFileTest, BindingOfTheWrongTypeFailsAnAssertion) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expression);
         ChildResult result = RunInChild(c.run);
-        EXPECT_EQ(result.exit_status, -1) << "expected to be killed by the abort";
-        EXPECT_NE(result.err.find(std::string("`") + c.expression + "' failed"), std::string::npos)
+        // A fatal error like any other: the exit handler runs and the status is I_Error's.
+        EXPECT_EQ(result.exit_status, 255);
+        EXPECT_NE(result.err.find(std::string(": Assertion `") + c.expression + "' failed.\n\n"),
+                  std::string::npos)
             << result.err;
     }
 }

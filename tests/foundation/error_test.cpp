@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/error.h"
+#include "foundation/exit_hook.h"
+#include "foundation/message.h"
 
 #include "tests/foundation/arg_list.h"
 #include "tests/support/child_process.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -74,6 +77,55 @@ TEST(Error, WithoutNoGuiTheMessageBoxIsTriedAndTheProcessStillEnds) {
     });
     EXPECT_EQ(child.exit_status, 255);
     EXPECT_EQ(child.err, "No IWAD found\n\n");
+}
+
+TEST(Messages, InformationGoesToStandardOutputAndWarningsToStandardErrorEachAtOnce) {
+    // _Exit writes out nothing that is still buffered: only what each call flushed arrives.
+    ChildResult child = RunInChild([] {
+        I_Info("Found response file %s!\n", "args.rsp");
+        I_Warning("Warning: %s\n", "Network is unreachable");
+        I_Info("\nNo such response file!");
+        _Exit(0);
+    });
+    EXPECT_EQ(child.out, "Found response file args.rsp!\n\nNo such response file!");
+    EXPECT_EQ(child.err, "Warning: Network is unreachable\n");
+}
+
+void ExitThroughHandler(int status) {
+    printf("handler %d\n", status);
+    fflush(stdout);
+    exit(status + 2);
+}
+
+TEST(Exit, EndsThroughTheInstalledHandlerOrWithTheStatusItself) {
+    struct Case {
+        const char *what;
+        void (*end)();
+        const char *out;
+        int status;
+    };
+    const Case cases[] = {
+        {"I_Exit without a handler", [] { I_Exit(4); }, "", 4},
+        {"I_Exit",
+         [] {
+             I_SetExitHandler(ExitThroughHandler);
+             I_Exit(3);
+         },
+         "handler 3\n", 5},
+        {"I_Error",
+         [] {
+             ScopedArgs args({"prog", "-nogui"});
+             I_SetExitHandler(ExitThroughHandler);
+             I_Error("fatal");
+         },
+         "handler -1\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult child = RunInChild(c.end);
+        EXPECT_EQ(child.exit_status, c.status);
+        EXPECT_EQ(child.out, c.out);
+    }
 }
 
 } // namespace

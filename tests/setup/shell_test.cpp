@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "config/controls.h"
 #include "foundation/args.h"
+#include "foundation/exit_hook.h"
 #include "game/iwad.h"
 #include "platform/platform.h"
 #include "setup/compatibility.h"
@@ -530,6 +531,52 @@ TEST_F(ShellStartupTest, SaveOnAFullDiskIsReportedAndStartsNoGame) {
     EXPECT_TRUE(fs::is_empty(launch.temp.path()));
 }
 #endif
+
+// Every end of the setup, normal or failed, goes through the foundation's exit, so that an
+// installed exit handler sees it with the status the process ends with.
+TEST_F(ShellStartupTest, EveryEndGoesThroughTheExitHandler) {
+    struct Case {
+        const char *what;
+        std::vector<SetupStep> steps;
+        bool temp_missing;
+        bool screen_fails;
+        int status;
+    };
+    const Case cases[] = {
+        {"quit without saving",
+         {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN},
+         false,
+         false,
+         0},
+        {"quit and save", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN}, false, false, 0},
+        {"launch", {"Save parameters and launch"}, false, false, 0},
+        {"level warp", {SDL_SCANCODE_F2, SDL_SCANCODE_F10}, false, false, 0},
+        {"response file not made", {"Save parameters and launch"}, true, false, 255},
+        {"screen not opened", {}, false, true, 255},
+    };
+    SelectionState iwads;
+    iwads.InstallIwads({"vorn.wad"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LaunchDirs launch;
+        ScopedEnv temp_env("TEMP", c.temp_missing ? config.File("no-such-directory").c_str()
+                                                  : launch.temp.path().c_str());
+        ChildResult result = ::RunSetupInChild(Args(), c.steps, [&c] {
+            if (c.screen_fails) {
+                setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            }
+            I_SetExitHandler([](int status) {
+                printf("exit handler: %d\n", status);
+                fflush(stdout);
+                exit(status);
+            });
+        });
+        EXPECT_EQ(result.exit_status, c.status) << result.err;
+        EXPECT_NE(result.out.find("exit handler: " + std::to_string(c.status == 255 ? -1 : 0)),
+                  std::string::npos)
+            << result.out;
+    }
+}
 
 TEST_F(ShellStartupTest, ScreenThatCannotOpenEndsWithMinusOne) {
     ChildResult result =
