@@ -2,6 +2,7 @@
 #include "setup/start_game.h"
 
 #include "game/iwad.h"
+#include "net/sdl_udp.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/netgame.h"
@@ -122,7 +123,7 @@ void ResetStartGameVariables() {
     warp_episode = 1;
     warp_map = 1;
     warp_kind = WARP_MAP_ONLY;
-    udp_port = 2342;
+    udp_port = NET_UDP_DEFAULT_PORT;
     game_type = 0;
     alt_deathmatch = 0;
     time_limit = 0;

@@ -18,7 +18,11 @@ int BindingKeyPress(TS_Widget *widget, int key, int *var, int none, void (*ask)(
 void BindingMousePress(TS_Widget *widget, int button, void (*ask)(TS_Widget *));
 
 // The control's text in bright white on the widget's background, padded to `width` cells.
+// A longer text is drawn whole.
 void DrawBindingText(TS_Widget *widget, const char *text, int width);
+
+// Room for the longest "BUTTON #n" of the mouse and gamepad button controls: n is an int + 1.
+inline constexpr size_t kButtonTextSize = sizeof "BUTTON #-2147483648";
 
 // A row of a binding table: `label`, then `control` bound to `var`, whose "set" runs
 // `clear_duplicates` with `var` as its user data.

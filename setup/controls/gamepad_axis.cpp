@@ -53,7 +53,8 @@ constexpr int kAxisInputWidth = 20;
 
 void DrawAxisInput(GamepadAxisInput *control) {
     const int code = *control->axis;
-    char text[21];
+    // Cut where the default width ends, however wide the cell.
+    char text[kAxisInputWidth + 1];
     if (code < 0) {
         M_FormatString(text, sizeof text, "(none)");
     } else if ((code & GAMEPAD_AXIS_BUTTONS) != 0) {

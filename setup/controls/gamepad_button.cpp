@@ -44,11 +44,12 @@ constexpr int kButtonInputWidth = 10;
 
 void DrawButtonInput(GamepadButtonInput *control) {
     const int value = *control->var;
-    char text[20];
+    char text[kButtonTextSize];
     if (value < 0) {
         M_FormatString(text, sizeof text, "(none)");
     } else {
-        M_FormatString(text, sizeof text, "BUTTON #%i", GamepadPhysicalButton(value) + 1);
+        // Counted from 1; a button from a file can be the largest int.
+        M_FormatString(text, sizeof text, "BUTTON #%lld", GamepadPhysicalButton(value) + 1LL);
     }
     DrawBindingText(&control->widget, text, kButtonInputWidth);
 }

@@ -27,7 +27,7 @@ int *const mouse_bindings[] = {
 };
 
 void DrawMouseInput(MouseButtonInput *input) {
-    char text[20];
+    char text[kButtonTextSize];
     int button = *input->var;
     if (button < 0) {
         M_CopyString(text, "(none)", sizeof(text));
@@ -38,7 +38,8 @@ void DrawMouseInput(MouseButtonInput *input) {
     } else if (button == 2) {
         M_CopyString(text, "MID", sizeof(text));
     } else {
-        M_FormatString(text, sizeof(text), "BUTTON #%i", button + 1);
+        // Counted from 1; a button from a file can be the largest int.
+        M_FormatString(text, sizeof(text), "BUTTON #%lld", button + 1LL);
     }
     DrawBindingText(&input->widget, text, kMouseInputWidth);
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
+#include "tests/textscreen/control_fixture.h"
 #include "textscreen/textscreen.h"
 
 namespace {
@@ -646,6 +648,14 @@ TEST_F(GamepadTest, OldPhysicalNumberIsShownAndRenumberedAtTheNextBinding) {
     PressKey(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(joyb_use, 15);
     EXPECT_EQ(joyb_fire, 0);
+}
+
+TEST_F(GamepadTest, LargestButtonNumberAFileCanHoldIsShownWhole) {
+    int var = INT_MAX;
+    Loose input(NewGamepadButtonInput(&var));
+    TsFillScreen('#', 0x07);
+    DrawAt(input.widget, 3, 2);
+    EXPECT_EQ(TsScreenRow(2, 3, 19), "BUTTON #2147483648#");
 }
 
 TEST_F(GamepadTest, BackspaceClearsOnlyTheSelectedBinding) {

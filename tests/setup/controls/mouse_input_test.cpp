@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -74,6 +75,12 @@ TEST_F(MouseInputTest, ShowsTheButtonByItsNumber) {
         EXPECT_EQ(input.widget->width, 8);
         EXPECT_EQ(TsScreenRow(2, 3, 10), c.shown) << c.button;
     }
+    // The largest button a file can hold is shown whole, past the control's width.
+    int var = INT_MAX;
+    Loose input(NewMouseButtonInput(&var));
+    TsFillScreen('#', 0x07);
+    DrawAt(input.widget, 3, 2);
+    EXPECT_EQ(TsScreenRow(2, 3, 19), "BUTTON #2147483648#");
 }
 
 TEST_F(MouseInputTest, ThePromptTakesEveryMouseCodeWhereverThePointerIs) {
