@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Process entry. On Windows SDL2's main-function glue calls this with UTF-8 words taken from the
-// wide command line; elsewhere it is the process entry itself.
+// Process entry, compiled only into the executable: it starts the setup, so it sits with it
+// rather than in foundation/, which includes nothing built on it. On Windows SDL2's
+// main-function glue calls this with UTF-8 words taken from the wide command line; elsewhere it
+// is the process entry itself.
 #include "foundation/args.h"
 #include "platform/platform.h"
 #include "setup/shell.h"
