@@ -30,6 +30,8 @@ namespace {
                   : I_Error("%s:%d: %s: Assertion `%s' failed.", __FILE__, __LINE__, __func__,     \
                             #expression))
 
+constexpr const char *kGusPatchPath = "gus_patch_path";
+
 constexpr ConfigVariable Entry(const char *name, ConfigVariableType type) {
     return ConfigVariable{name, nullptr, type, 0, 0, false};
 }
@@ -140,7 +142,7 @@ ConfigVariable extra_variables[] = {
     Entry("libsamplerate_scale", DEFAULT_FLOAT),
     Entry("music_pack_path", DEFAULT_STRING),
     Entry("timidity_cfg_path", DEFAULT_STRING),
-    Entry("gus_patch_path", DEFAULT_STRING),
+    Entry(kGusPatchPath, DEFAULT_STRING),
     Entry("gus_ram_kb", DEFAULT_INT),
     Entry("vanilla_savegame_limit", DEFAULT_INT),
     Entry("vanilla_demo_limit", DEFAULT_INT),
@@ -601,6 +603,14 @@ const char *M_GetConfigString(const char *name) {
         return nullptr;
     }
     return *static_cast<char **>(variable->location);
+}
+
+const char *M_GetGusPatchPath() {
+    return M_GetConfigString(kGusPatchPath);
+}
+
+bool M_SetGusPatchPath(const char *directory) {
+    return M_SetConfigValue(kGusPatchPath, directory);
 }
 
 void M_SetConfigFileNames(const char *main_name, const char *extra_name) {

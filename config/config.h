@@ -62,6 +62,12 @@ bool M_SetConfigValue(const char *name, const char *value);
 // The current string of a bound DEFAULT_STRING entry; null when unbound or of another type.
 const char *M_GetConfigString(const char *name);
 
+// The sound entry "gus_patch_path", which the IWAD search fills in when it finds the Steam
+// edition's instruments: named here, beside the table that holds it, so that the search does not
+// spell it. Its string, null while unbound; setting it changes nothing while it is unbound.
+const char *M_GetGusPatchPath();
+bool M_SetGusPatchPath(const char *directory);
+
 // The default file names of the chosen game, relative to the working directory.
 void M_SetConfigFileNames(const char *main_name, const char *extra_name);
 

@@ -187,7 +187,7 @@ void AddDosDirs() {
 // still empty. While the setting is unbound (as on the start-up path, where the first search
 // runs before binding) the read yields none and the write changes nothing.
 void DetectSoundPatches() {
-    const char *current = M_GetConfigString("gus_patch_path");
+    const char *current = M_GetGusPatchPath();
     if (current != nullptr && current[0] != '\0') {
         return;
     }
@@ -198,7 +198,7 @@ void DetectSoundPatches() {
     std::string patch_dir = JoinPath(*steam, steam_patch_sub_path);
     std::string probe = patch_dir + PL_DIR_SEPARATOR + "ACBASS.PAT";
     if (M_PathExists(probe.c_str())) {
-        M_SetConfigValue("gus_patch_path", patch_dir.c_str());
+        M_SetGusPatchPath(patch_dir.c_str());
     }
 }
 
