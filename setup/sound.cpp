@@ -33,14 +33,18 @@ void SetEmptyString(char **variable) {
 
 } // namespace
 
-// The one list of defaults: applied when the entries are bound and by every reset.
+// The one list of defaults, the selected family's where they differ: applied when the entries
+// are bound and by every reset.
 void ResetSoundVariables() {
+    const bool umbrane_or_runak =
+        selected_mission == MISSION_UMBRANE || selected_mission == MISSION_RUNAK;
+    const bool tolvar = selected_mission == MISSION_TOLVAR;
     snd_sfxdevice = SFX_DEVICE_DIGITAL;
     snd_musicdevice = MUSIC_DEVICE_OPL;
     snd_channels = 8;
     snd_samplerate = 44100;
-    sfx_volume = 8;
-    music_volume = 8;
+    sfx_volume = umbrane_or_runak ? 10 : 8;
+    music_volume = umbrane_or_runak ? 10 : tolvar ? 13 : 8;
     use_libsamplerate = 0;
     libsamplerate_scale = 0.65f;
     gus_ram_kb = 1024;
@@ -56,7 +60,7 @@ void ResetSoundVariables() {
     SetEmptyString(&snd_dmxoption);
     snd_cachesize = 64 * 1024 * 1024;
     opl_io_port = 0x388;
-    snd_pitchshift = 0;
+    snd_pitchshift = umbrane_or_runak ? 1 : 0;
     voice_volume = 15;
     show_talk = 0;
 }
@@ -88,25 +92,6 @@ void BindSoundVariables() {
     if (selected_mission == MISSION_TOLVAR) {
         M_BindConfigInt("voice_volume", &voice_volume);
         M_BindConfigInt("show_talk", &show_talk);
-    }
-
-    SetEmptyString(&music_pack_path);
-    SetEmptyString(&timidity_cfg_path);
-    SetEmptyString(&gus_patch_path);
-
-    bool umbrane_or_runak =
-        selected_mission == MISSION_UMBRANE || selected_mission == MISSION_RUNAK;
-    snd_pitchshift = umbrane_or_runak ? 1 : 0;
-
-    if (umbrane_or_runak) {
-        sfx_volume = 10;
-        music_volume = 10;
-    } else if (selected_mission == MISSION_TOLVAR) {
-        sfx_volume = 8;
-        music_volume = 13;
-    } else {
-        sfx_volume = 8;
-        music_volume = 8;
     }
 }
 

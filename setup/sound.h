@@ -41,9 +41,9 @@ extern int snd_pitchshift;
 extern int voice_volume; // Tolvar
 extern int show_talk;    // Tolvar
 
-// Gives the sound entries their defaults, binds them in both files and sets the selected family's
-// defaults (pitch shifting, volumes, empty paths). Run last by BindGameVariables, before the files
-// are read.
+// Gives the sound entries their defaults (the selected family's for pitch shifting and the
+// volumes) and binds them in both files. Run last by BindGameVariables, before the files are
+// read.
 void BindSoundVariables();
 
 // The main menu's "Configure Sound": the window "Sound configuration".
@@ -53,5 +53,6 @@ void OpenSoundDialog();
 // OPL2; whatever else it held is dropped.
 void UpdateOplChipOption(TS_Widget *dropdown, void *user_data);
 
-// Puts every sound variable back to its default; BindSoundVariables starts with it.
+// Puts every sound variable back to its default for the selected family; BindSoundVariables
+// starts with it.
 void ResetSoundVariables();
