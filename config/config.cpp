@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -30,232 +29,14 @@ namespace {
                   : I_Error("%s:%d: %s: Assertion `%s' failed.", __FILE__, __LINE__, __func__,     \
                             #expression))
 
-constexpr const char *kGusPatchPath = "gus_patch_path";
-
-constexpr ConfigVariable Entry(const char *name, ConfigVariableType type) {
-    return ConfigVariable{name, nullptr, type, 0, 0, false};
+// The tables of config/entries.cpp.
+ConfigCollection &MainCollection() {
+    return *M_MainConfigCollection();
 }
 
-ConfigVariable main_variables[] = {
-    Entry("mouse_sensitivity", DEFAULT_INT),
-    Entry("sfx_volume", DEFAULT_INT),
-    Entry("music_volume", DEFAULT_INT),
-    Entry("show_talk", DEFAULT_INT),
-    Entry("voice_volume", DEFAULT_INT),
-    Entry("show_messages", DEFAULT_INT),
-    Entry("key_right", DEFAULT_KEY),
-    Entry("key_left", DEFAULT_KEY),
-    Entry("key_up", DEFAULT_KEY),
-    Entry("key_down", DEFAULT_KEY),
-    Entry("key_strafeleft", DEFAULT_KEY),
-    Entry("key_straferight", DEFAULT_KEY),
-    Entry("key_useHealth", DEFAULT_KEY),
-    Entry("key_jump", DEFAULT_KEY),
-    Entry("key_flyup", DEFAULT_KEY),
-    Entry("key_flydown", DEFAULT_KEY),
-    Entry("key_flycenter", DEFAULT_KEY),
-    Entry("key_lookup", DEFAULT_KEY),
-    Entry("key_lookdown", DEFAULT_KEY),
-    Entry("key_lookcenter", DEFAULT_KEY),
-    Entry("key_invquery", DEFAULT_KEY),
-    Entry("key_mission", DEFAULT_KEY),
-    Entry("key_invPop", DEFAULT_KEY),
-    Entry("key_invKey", DEFAULT_KEY),
-    Entry("key_invHome", DEFAULT_KEY),
-    Entry("key_invEnd", DEFAULT_KEY),
-    Entry("key_invleft", DEFAULT_KEY),
-    Entry("key_invright", DEFAULT_KEY),
-    Entry("key_invLeft", DEFAULT_KEY),
-    Entry("key_invRight", DEFAULT_KEY),
-    Entry("key_useartifact", DEFAULT_KEY),
-    Entry("key_invUse", DEFAULT_KEY),
-    Entry("key_invDrop", DEFAULT_KEY),
-    Entry("key_lookUp", DEFAULT_KEY),
-    Entry("key_lookDown", DEFAULT_KEY),
-    Entry("key_fire", DEFAULT_KEY),
-    Entry("key_use", DEFAULT_KEY),
-    Entry("key_strafe", DEFAULT_KEY),
-    Entry("key_speed", DEFAULT_KEY),
-    Entry("use_mouse", DEFAULT_INT),
-    Entry("mouseb_fire", DEFAULT_INT),
-    Entry("mouseb_strafe", DEFAULT_INT),
-    Entry("mouseb_forward", DEFAULT_INT),
-    Entry("mouseb_jump", DEFAULT_INT),
-    Entry("use_joystick", DEFAULT_INT),
-    Entry("joyb_fire", DEFAULT_INT),
-    Entry("joyb_strafe", DEFAULT_INT),
-    Entry("joyb_use", DEFAULT_INT),
-    Entry("joyb_speed", DEFAULT_INT),
-    Entry("joyb_jump", DEFAULT_INT),
-    Entry("screenblocks", DEFAULT_INT),
-    Entry("screensize", DEFAULT_INT),
-    Entry("detaillevel", DEFAULT_INT),
-    Entry("snd_channels", DEFAULT_INT),
-    Entry("snd_musicdevice", DEFAULT_INT),
-    Entry("snd_sfxdevice", DEFAULT_INT),
-    Entry("snd_sbport", DEFAULT_INT),
-    Entry("snd_sbirq", DEFAULT_INT),
-    Entry("snd_sbdma", DEFAULT_INT),
-    Entry("snd_mport", DEFAULT_INT),
-    Entry("usegamma", DEFAULT_INT),
-    Entry("savedir", DEFAULT_STRING),
-    Entry("messageson", DEFAULT_INT),
-    Entry("back_flat", DEFAULT_STRING),
-    Entry("nickname", DEFAULT_STRING),
-    Entry("chatmacro0", DEFAULT_STRING),
-    Entry("chatmacro1", DEFAULT_STRING),
-    Entry("chatmacro2", DEFAULT_STRING),
-    Entry("chatmacro3", DEFAULT_STRING),
-    Entry("chatmacro4", DEFAULT_STRING),
-    Entry("chatmacro5", DEFAULT_STRING),
-    Entry("chatmacro6", DEFAULT_STRING),
-    Entry("chatmacro7", DEFAULT_STRING),
-    Entry("chatmacro8", DEFAULT_STRING),
-    Entry("chatmacro9", DEFAULT_STRING),
-    Entry("comport", DEFAULT_INT),
-};
-
-ConfigVariable extra_variables[] = {
-    Entry("video_driver", DEFAULT_STRING),
-    Entry("window_position", DEFAULT_STRING),
-    Entry("fullscreen", DEFAULT_INT),
-    Entry("video_display", DEFAULT_INT),
-    Entry("aspect_ratio_correct", DEFAULT_INT),
-    Entry("window_width", DEFAULT_INT),
-    Entry("window_height", DEFAULT_INT),
-    Entry("fullscreen_width", DEFAULT_INT),
-    Entry("fullscreen_height", DEFAULT_INT),
-    Entry("force_software_renderer", DEFAULT_INT),
-    Entry("startup_delay", DEFAULT_INT),
-    Entry("graphical_startup", DEFAULT_INT),
-    Entry("show_envorn", DEFAULT_INT),
-    Entry("show_diskicon", DEFAULT_INT),
-    Entry("png_screenshots", DEFAULT_INT),
-    Entry("snd_samplerate", DEFAULT_INT),
-    Entry("snd_cachesize", DEFAULT_INT),
-    Entry("snd_maxslicetime_ms", DEFAULT_INT),
-    Entry("snd_pitchshift", DEFAULT_INT),
-    Entry("snd_musiccmd", DEFAULT_STRING),
-    Entry("snd_dmxoption", DEFAULT_STRING),
-    Entry("opl_io_port", DEFAULT_INT_HEX),
-    Entry("use_libsamplerate", DEFAULT_INT),
-    Entry("libsamplerate_scale", DEFAULT_FLOAT),
-    Entry("music_pack_path", DEFAULT_STRING),
-    Entry("timidity_cfg_path", DEFAULT_STRING),
-    Entry(kGusPatchPath, DEFAULT_STRING),
-    Entry("gus_ram_kb", DEFAULT_INT),
-    Entry("vanilla_savegame_limit", DEFAULT_INT),
-    Entry("vanilla_demo_limit", DEFAULT_INT),
-    Entry("vanilla_keyboard_mapping", DEFAULT_INT),
-    Entry("player_name", DEFAULT_STRING),
-    Entry("grabmouse", DEFAULT_INT),
-    Entry("novert", DEFAULT_INT),
-    Entry("mouse_acceleration", DEFAULT_FLOAT),
-    Entry("mouse_threshold", DEFAULT_INT),
-    Entry("mouseb_strafeleft", DEFAULT_INT),
-    Entry("mouseb_straferight", DEFAULT_INT),
-    Entry("mouseb_use", DEFAULT_INT),
-    Entry("mouseb_backward", DEFAULT_INT),
-    Entry("mouseb_prevweapon", DEFAULT_INT),
-    Entry("mouseb_nextweapon", DEFAULT_INT),
-    Entry("dclick_use", DEFAULT_INT),
-    Entry("joystick_guid", DEFAULT_STRING),
-    Entry("joystick_index", DEFAULT_INT),
-    Entry("joystick_x_axis", DEFAULT_INT),
-    Entry("joystick_x_invert", DEFAULT_INT),
-    Entry("joystick_y_axis", DEFAULT_INT),
-    Entry("joystick_y_invert", DEFAULT_INT),
-    Entry("joystick_strafe_axis", DEFAULT_INT),
-    Entry("joystick_strafe_invert", DEFAULT_INT),
-    Entry("joystick_physical_button0", DEFAULT_INT),
-    Entry("joystick_physical_button1", DEFAULT_INT),
-    Entry("joystick_physical_button2", DEFAULT_INT),
-    Entry("joystick_physical_button3", DEFAULT_INT),
-    Entry("joystick_physical_button4", DEFAULT_INT),
-    Entry("joystick_physical_button5", DEFAULT_INT),
-    Entry("joystick_physical_button6", DEFAULT_INT),
-    Entry("joystick_physical_button7", DEFAULT_INT),
-    Entry("joystick_physical_button8", DEFAULT_INT),
-    Entry("joystick_physical_button9", DEFAULT_INT),
-    Entry("joystick_physical_button10", DEFAULT_INT),
-    Entry("joyb_strafeleft", DEFAULT_INT),
-    Entry("joyb_straferight", DEFAULT_INT),
-    Entry("joyb_menu_activate", DEFAULT_INT),
-    Entry("joyb_toggle_automap", DEFAULT_INT),
-    Entry("joyb_prevweapon", DEFAULT_INT),
-    Entry("joyb_nextweapon", DEFAULT_INT),
-    Entry("key_pause", DEFAULT_KEY),
-    Entry("key_menu_activate", DEFAULT_KEY),
-    Entry("key_menu_up", DEFAULT_KEY),
-    Entry("key_menu_down", DEFAULT_KEY),
-    Entry("key_menu_left", DEFAULT_KEY),
-    Entry("key_menu_right", DEFAULT_KEY),
-    Entry("key_menu_back", DEFAULT_KEY),
-    Entry("key_menu_forward", DEFAULT_KEY),
-    Entry("key_menu_confirm", DEFAULT_KEY),
-    Entry("key_menu_abort", DEFAULT_KEY),
-    Entry("key_menu_help", DEFAULT_KEY),
-    Entry("key_menu_save", DEFAULT_KEY),
-    Entry("key_menu_load", DEFAULT_KEY),
-    Entry("key_menu_volume", DEFAULT_KEY),
-    Entry("key_menu_detail", DEFAULT_KEY),
-    Entry("key_menu_qsave", DEFAULT_KEY),
-    Entry("key_menu_endgame", DEFAULT_KEY),
-    Entry("key_menu_messages", DEFAULT_KEY),
-    Entry("key_menu_qload", DEFAULT_KEY),
-    Entry("key_menu_quit", DEFAULT_KEY),
-    Entry("key_menu_gamma", DEFAULT_KEY),
-    Entry("key_spy", DEFAULT_KEY),
-    Entry("key_menu_incscreen", DEFAULT_KEY),
-    Entry("key_menu_decscreen", DEFAULT_KEY),
-    Entry("key_menu_screenshot", DEFAULT_KEY),
-    Entry("key_map_toggle", DEFAULT_KEY),
-    Entry("key_map_north", DEFAULT_KEY),
-    Entry("key_map_south", DEFAULT_KEY),
-    Entry("key_map_east", DEFAULT_KEY),
-    Entry("key_map_west", DEFAULT_KEY),
-    Entry("key_map_zoomin", DEFAULT_KEY),
-    Entry("key_map_zoomout", DEFAULT_KEY),
-    Entry("key_map_maxzoom", DEFAULT_KEY),
-    Entry("key_map_follow", DEFAULT_KEY),
-    Entry("key_map_grid", DEFAULT_KEY),
-    Entry("key_map_mark", DEFAULT_KEY),
-    Entry("key_map_clearmark", DEFAULT_KEY),
-    Entry("key_weapon1", DEFAULT_KEY),
-    Entry("key_weapon2", DEFAULT_KEY),
-    Entry("key_weapon3", DEFAULT_KEY),
-    Entry("key_weapon4", DEFAULT_KEY),
-    Entry("key_weapon5", DEFAULT_KEY),
-    Entry("key_weapon6", DEFAULT_KEY),
-    Entry("key_weapon7", DEFAULT_KEY),
-    Entry("key_weapon8", DEFAULT_KEY),
-    Entry("key_prevweapon", DEFAULT_KEY),
-    Entry("key_nextweapon", DEFAULT_KEY),
-    Entry("key_arti_all", DEFAULT_KEY),
-    Entry("key_arti_health", DEFAULT_KEY),
-    Entry("key_arti_poisonbag", DEFAULT_KEY),
-    Entry("key_arti_blastradius", DEFAULT_KEY),
-    Entry("key_arti_teleport", DEFAULT_KEY),
-    Entry("key_arti_teleportother", DEFAULT_KEY),
-    Entry("key_arti_egg", DEFAULT_KEY),
-    Entry("key_arti_invulnerability", DEFAULT_KEY),
-    Entry("key_message_refresh", DEFAULT_KEY),
-    Entry("key_demo_quit", DEFAULT_KEY),
-    Entry("key_multi_msg", DEFAULT_KEY),
-    Entry("key_multi_msgplayer1", DEFAULT_KEY),
-    Entry("key_multi_msgplayer2", DEFAULT_KEY),
-    Entry("key_multi_msgplayer3", DEFAULT_KEY),
-    Entry("key_multi_msgplayer4", DEFAULT_KEY),
-    Entry("key_multi_msgplayer5", DEFAULT_KEY),
-    Entry("key_multi_msgplayer6", DEFAULT_KEY),
-    Entry("key_multi_msgplayer7", DEFAULT_KEY),
-    Entry("key_multi_msgplayer8", DEFAULT_KEY),
-};
-
-ConfigCollection main_collection = {
-    main_variables, static_cast<int>(std::size(main_variables)), {}, 0};
-ConfigCollection extra_collection = {
-    extra_variables, static_cast<int>(std::size(extra_variables)), {}, 0};
+ConfigCollection &ExtraCollection() {
+    return *M_ExtraConfigCollection();
+}
 
 // What the games' reader takes of a line: a name of up to 79 characters and a value of up to 99.
 constexpr size_t kNameLimit = 79;
@@ -274,9 +55,9 @@ ConfigVariable *FindInCollection(ConfigCollection &collection, const char *name)
 }
 
 ConfigVariable *GetVariable(const char *name) {
-    ConfigVariable *variable = FindInCollection(main_collection, name);
+    ConfigVariable *variable = FindInCollection(MainCollection(), name);
     if (variable == nullptr) {
-        variable = FindInCollection(extra_collection, name);
+        variable = FindInCollection(ExtraCollection(), name);
     }
     if (variable == nullptr) {
         I_Error("Unknown configuration variable: '%s'", name);
@@ -558,14 +339,6 @@ void DecidePath(std::string &path, const char *parameter, const char *message,
 
 } // namespace
 
-ConfigCollection *M_MainConfigCollection() {
-    return &main_collection;
-}
-
-ConfigCollection *M_ExtraConfigCollection() {
-    return &extra_collection;
-}
-
 void M_BindConfigInt(const char *name, int *location) {
     ConfigVariable *variable = GetVariable(name);
     CONFIG_CHECK(variable->type == DEFAULT_INT || variable->type == DEFAULT_INT_HEX ||
@@ -605,39 +378,31 @@ const char *M_GetConfigString(const char *name) {
     return *static_cast<char **>(variable->location);
 }
 
-const char *M_GetGusPatchPath() {
-    return M_GetConfigString(kGusPatchPath);
-}
-
-bool M_SetGusPatchPath(const char *directory) {
-    return M_SetConfigValue(kGusPatchPath, directory);
-}
-
 void M_SetConfigFileNames(const char *main_name, const char *extra_name) {
     main_file_name = main_name;
     extra_file_name = extra_name;
 }
 
 void M_LoadConfigFiles() {
-    DecidePath(main_collection.path, "-config", "\tdefault file: %s\n", main_file_name);
-    I_Info("saving config in %s\n", main_collection.path.c_str());
-    DecidePath(extra_collection.path, "-extraconfig", "        extra configuration file: %s\n",
+    DecidePath(MainCollection().path, "-config", "\tdefault file: %s\n", main_file_name);
+    I_Info("saving config in %s\n", MainCollection().path.c_str());
+    DecidePath(ExtraCollection().path, "-extraconfig", "        extra configuration file: %s\n",
                extra_file_name);
-    LoadCollection(main_collection);
-    LoadCollection(extra_collection);
+    LoadCollection(MainCollection());
+    LoadCollection(ExtraCollection());
 }
 
 ConfigSaveResult M_SaveConfigFiles() {
     ConfigSaveResult result;
-    SaveInto(&result, main_collection, main_collection.path, PL_SaveKind::user_file);
-    SaveInto(&result, extra_collection, extra_collection.path, PL_SaveKind::user_file);
+    SaveInto(&result, MainCollection(), MainCollection().path, PL_SaveKind::user_file);
+    SaveInto(&result, ExtraCollection(), ExtraCollection().path, PL_SaveKind::user_file);
     return result;
 }
 
 ConfigSaveResult M_SaveConfigFilesTo(const char *main_path, const char *extra_path) {
     ConfigSaveResult result;
-    SaveInto(&result, main_collection, main_path, PL_SaveKind::private_copy);
-    SaveInto(&result, extra_collection, extra_path, PL_SaveKind::private_copy);
+    SaveInto(&result, MainCollection(), main_path, PL_SaveKind::private_copy);
+    SaveInto(&result, ExtraCollection(), extra_path, PL_SaveKind::private_copy);
     return result;
 }
 
@@ -662,7 +427,7 @@ char *M_GetSaveDirectory() {
 }
 
 void M_ResetConfigBindings() {
-    for (ConfigCollection *collection : {&main_collection, &extra_collection}) {
+    for (ConfigCollection *collection : {&MainCollection(), &ExtraCollection()}) {
         for (int i = 0; i < collection->count; ++i) {
             ConfigVariable &variable = collection->variables[i];
             variable.location = nullptr;
