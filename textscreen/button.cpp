@@ -8,7 +8,7 @@
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/keys.h"
-#include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 struct TS_Button {
     TS_Widget widget;

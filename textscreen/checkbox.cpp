@@ -8,6 +8,7 @@
 #include "textscreen/button.h"
 #include "textscreen/draw.h"
 #include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 struct TS_CheckBox {
     TS_Widget widget;

@@ -2,6 +2,7 @@
 #include "textscreen/draw.h"
 
 #include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 #include <algorithm>
 #include <climits>

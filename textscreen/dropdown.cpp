@@ -5,8 +5,8 @@
 
 #include "textscreen/button.h"
 #include "textscreen/keys.h"
-#include "textscreen/screen.h"
 #include "textscreen/table.h"
+#include "textscreen/utf8.h"
 #include "textscreen/window.h"
 
 struct TS_DropDownList {

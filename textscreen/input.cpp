@@ -6,6 +6,7 @@
 
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 #include <SDL.h>
 

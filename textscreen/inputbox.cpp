@@ -11,6 +11,7 @@
 #include "textscreen/input.h"
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 struct TS_InputBox {
     TS_Widget widget;

@@ -7,7 +7,7 @@
 
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
-#include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 struct TS_Label {
     TS_Widget widget;

@@ -7,7 +7,7 @@
 
 #include "textscreen/button.h"
 #include "textscreen/checkbox.h"
-#include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 struct TS_RadioButton {
     TS_Widget widget;

@@ -76,18 +76,3 @@ extern const unsigned short TS_CodePage[256];
 
 // The lowest cell character that shows `code_point`, or -1 when none does.
 int TS_CodePointToCell(unsigned int code_point);
-
-// Writes the UTF-8 form of `code_point` (at most U+1FFFFF; nothing beyond) without a
-// terminator and returns the position after it.
-char *TS_EncodeUTF8(char *p, unsigned int code_point);
-
-// Reads one character at *ptr and moves *ptr past it; the terminator reads as 0 like any other
-// byte below 0x80. A malformed sequence gives 0 and leaves *ptr where it was.
-unsigned int TS_DecodeUTF8(const char **ptr);
-
-// Characters before the terminator or the first malformed sequence.
-unsigned int TS_UTF8Length(const char *s);
-
-// The position after the first n characters, stopping early at the terminator or at a
-// malformed sequence.
-const char *TS_UTF8Skip(const char *s, unsigned int n);

@@ -7,6 +7,7 @@
 
 #include "textscreen/draw.h"
 #include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 
 struct TS_Separator {
     TS_Widget widget;

@@ -21,5 +21,6 @@
 #include "textscreen/spincontrol.h"
 #include "textscreen/strut.h"
 #include "textscreen/table.h"
+#include "textscreen/utf8.h"
 #include "textscreen/widget.h"
 #include "textscreen/window.h"

@@ -14,6 +14,7 @@
 #include "textscreen/label.h"
 #include "textscreen/screen.h"
 #include "textscreen/separator.h"
+#include "textscreen/utf8.h"
 
 static_assert(offsetof(TS_Window, table) == 0);
 static_assert(offsetof(TS_WindowAction, widget) == 0);

@@ -7,6 +7,7 @@
 #include "textscreen/draw.h"
 #include "textscreen/input.h"
 #include "textscreen/screen.h"
+#include "textscreen/utf8.h"
 #include "textscreen/window.h"
 
 #include <cstdlib>

@@ -13,8 +13,8 @@
 #include "textscreen/draw.h"
 #include "textscreen/inputbox.h"
 #include "textscreen/keys.h"
-#include "textscreen/screen.h"
 #include "textscreen/table.h"
+#include "textscreen/utf8.h"
 #include "textscreen/window.h"
 
 namespace {
