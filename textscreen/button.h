@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A button shows its label and emits "pressed" on Enter or a left click. This header also holds
 // the rules the clickable controls (button, check box, radio button, window action) share.
+//
+//   TS_AddWidgets(window, TS_NewButtonWithCallback("Save and quit", SaveAndQuit, nullptr),
+//                 nullptr);  // SaveAndQuit(TS_Widget *button, void *user_data) runs on "pressed"
 #pragma once
 
 #include "textscreen/widget.h"

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A check box toggles the caller's int between 0 and 1 on Space, Enter or a left click and emits
 // "changed"; it reads the variable at every draw.
+//
+//   int fullscreen = 1;  // the caller's variable, read at every draw
+//   TS_CheckBox *box = TS_NewCheckBox("Full screen", &fullscreen);
+//   TS_SignalConnect(TS_WIDGET(box), "changed", FullscreenChanged, nullptr);
+//   TS_AddWidgets(window, box, nullptr);
 #pragma once
 
 #include "textscreen/widget.h"

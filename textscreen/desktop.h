@@ -2,6 +2,13 @@
 // The desktop: the patterned background with its title and status bars, the stack of open
 // windows (the last one is active and alone has focus), and the main loop that draws, waits and
 // dispatches input until no window is left.
+//
+//   if (!TS_InitScreen()) return 1;
+//   TS_SetDesktopTitle("My program");
+//   TS_Window *window = TS_NewWindow("Hello");  // pushed on the desktop at once
+//   TS_AddWidgets(window, TS_NewLabel("Escape closes me."), nullptr);
+//   TS_MainLoop();                              // returns when the last window has closed
+//   TS_ShutdownScreen();
 #pragma once
 
 struct TS_Window;

@@ -2,6 +2,13 @@
 // Drawing into the cell buffer: a DOS-style console (cursor, colours, output that wraps and
 // scrolls), a stack of clip areas, code page and UTF-8 strings, and the boxes of the interface:
 // window frames with title and shadow, separators and scroll bars. Nothing here touches pixels.
+//
+//   TS_GotoXY(2, 1);
+//   TS_FGColor(TS_COLOR_YELLOW);
+//   TS_BGColor(TS_COLOR_BLUE, 0);
+//   TS_PushClipArea(2, 12, 1, 2);        // nothing beyond column 11 of row 1
+//   TS_DrawUTF8String("Température");    // shows "Températur"
+//   TS_PopClipArea();
 #pragma once
 
 struct TS_SavedColors {

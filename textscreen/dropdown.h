@@ -3,6 +3,10 @@
 // one button per label, placed so that the current label sits on the list's own row; pressing a
 // button stores its index and emits "changed" (also when the index was already chosen). Escape or
 // a click outside the popup closes it without a change.
+//
+//   static const char *const skills[] = {"Easy", "Fair", "Medium", "Hard", "Nightmare"};
+//   int skill = 2;  // the index the list shows and stores
+//   TS_AddWidgets(table, TS_NewLabel("Skill"), TS_NewDropDownList(&skill, skills, 5), nullptr);
 #pragma once
 
 #include "textscreen/widget.h"

@@ -2,6 +2,11 @@
 // The control for a path: a string input box of up to 1024 characters, drawn behind a "≡ "
 // marker at the width the caller chooses, so that a long path shows its end. The prompt and the
 // extension list stay with the selector for the caller; none of its operations reads them.
+//
+//   char *patch_dir = strdup("");  // the selector's input box frees and replaces it
+//   TS_AddWidgets(window, TS_NewFileSelector(&patch_dir, 34, "Select the patch directory",
+//                                            TS_DIRECTORY),
+//                 nullptr);
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The three code page 437 bitmap fonts: 256 glyphs in code order, pixels row by row, left to
 // right, least significant bit first, the bit position running on across rows.
+//
+//   // Glyph 'A' of the normal font: 16 rows of 8 pixels, 16 bytes from byte 'A' * 16.
+//   const unsigned char *glyph = TS_FontNormalData + 'A' * 8 * 16 / 8;
 #pragma once
 
 inline constexpr int TS_FONT_SMALL_BYTES = 4 * 8 * 256 / 8;

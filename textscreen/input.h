@@ -2,6 +2,12 @@
 // Input: SDL's keyboard, text and mouse events become one integer key code each (see keys.h),
 // a pointer move into another cell becomes a redraw report (0). Also the input modes, the
 // modifier query, the raw event hook, the blink-aware wait and printable key names.
+//
+//   TS_WaitForEvent(100);  // up to 100 ms, or until input arrives
+//   for (int key; (key = TS_GetEvent()) != -1;) {
+//       char name[10];
+//       TS_GetKeyDescription(key, name, sizeof name);  // "ENTER", "F1", "PGDN", ...
+//   }
 #pragma once
 
 #include <cstddef>

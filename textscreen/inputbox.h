@@ -4,6 +4,11 @@
 // variable; Enter (or a left click) starts an edit in text input mode, Enter or moving the focus
 // away commits it and emits "changed", Escape drops it. A text wider than the box shows its end
 // behind a « marker.
+//
+//   char *player_name = strdup("Player");  // heap string: the box frees it when it commits
+//   int port = 2342;
+//   TS_AddWidgets(table, TS_NewLabel("Name"), TS_NewInputBox(&player_name, 20),
+//                 TS_NewLabel("Port"), TS_NewIntInputBox(&port, 5), nullptr);
 #pragma once
 
 #include "textscreen/widget.h"

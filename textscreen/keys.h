@@ -3,6 +3,12 @@
 // special keys are numbered after the PC keyboard's scan code plus 128, then come mouse buttons
 // and typed characters beyond ASCII; 0 means no key. The configuration store writes them as scan
 // codes.
+//
+//   if (key == KEY_ESC || key == 'q') ...                       // special keys and ASCII
+//   if (key >= KEY_MOUSE_BASE && key < KEY_MOUSE_BASE + 16) ... // a mouse button
+//   if (key >= 128 + KEY_UNICODE_OFFSET) {                      // a typed character
+//       unsigned int code_point = key - KEY_UNICODE_OFFSET;
+//   }
 #pragma once
 
 inline constexpr int KEY_TAB = 9;

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A label: one or more lines of text that take no input.
+//
+//   TS_Label *status = TS_NewLabel("Looking for servers...\nPress Escape to stop.");
+//   TS_SetLabelFgColor(status, TS_COLOR_BRIGHT_GREEN);
+//   TS_AddWidgets(window, status, nullptr);
+//   TS_SetLabel(status, "3 servers found.");  // later, from a callback
 #pragma once
 
 #include "textscreen/widget.h"

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The 80 x 25 colour text screen: the cell buffer every drawing operation writes, the font and
-// palette that turn it into pixels in one SDL window, the code page 437 character set, and the
-// UTF-8 operations the rest of the toolkit counts characters with.
+// palette that turn it into pixels in one SDL window, and the code page 437 character set (the
+// UTF-8 codec the rest of the toolkit counts characters with is in utf8.h).
+//
+//   if (!TS_InitScreen()) return 1;
+//   unsigned char *cells = TS_GetScreenData();
+//   cells[(1 * TS_SCREEN_W + 2) * 2] = 'A';           // cell (2, 1): the character...
+//   cells[(1 * TS_SCREEN_W + 2) * 2 + 1] = 0x1e;      // ...yellow on blue
+//   TS_RefreshScreen();                               // presents what changed
+//   TS_ShutdownScreen();
 #pragma once
 
 struct SDL_Window;

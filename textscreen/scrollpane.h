@@ -2,6 +2,12 @@
 // A scroll pane: a fixed-size viewport onto one child that may be larger. Scroll bars appear
 // along the directions the child overflows; the view moves with the arrow and page keys, the
 // mouse wheel and clicks on the bars, and follows the selection of a table child.
+//
+//   TS_Table *servers = TS_NewTable(1);
+//   for (const char *name : server_names) {
+//       TS_AddToTable(servers, TS_NewButton(name));  // as many rows as there are servers
+//   }
+//   TS_AddWidgets(window, TS_NewScrollPane(40, 10, servers), nullptr);  // 40 x 10 on screen
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A horizontal rule across the whole window, optionally with a title in it.
+//
+//   TS_AddWidgets(window, TS_NewSeparator("Music"), TS_NewCheckBox("Enabled", &music), nullptr);
 #pragma once
 
 #include "textscreen/widget.h"

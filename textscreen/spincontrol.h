@@ -3,6 +3,12 @@
 // between two arrows. The arrow keys and clicks on the arrows step it, Enter starts typing a new
 // value (in the normal input mode), and every focus change commits and clamps it. It emits no
 // signal: whoever needs the number reads the variable.
+//
+//   int volume = 8;
+//   float acceleration = 2.0f;  // steps by 0.1
+//   TS_AddWidgets(table, TS_NewLabel("Volume"), TS_NewSpinControl(&volume, 0, 15),
+//                 TS_NewLabel("Acceleration"), TS_NewFloatSpinControl(&acceleration, 1, 5),
+//                 nullptr);
 #pragma once
 
 #include "textscreen/widget.h"

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // An invisible spacer of fixed size.
+//
+//   // A blank row, then a checkbox that only some families have, with the table kept in shape.
+//   TS_AddWidgets(window, TS_NewStrut(0, 1),
+//                 TS_IncludeIf(family_has_jump, TS_NewCheckBox("Jump", &jump)), nullptr);
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The grid container: a fixed number of columns filled row by row, with spans, alignment, one
 // selected cell moved by Tab and the arrow keys, and focus passed down to the selected child.
+//
+//   TS_Table *form = TS_NewTable(2);  // label | control, row by row
+//   TS_AddWidgets(form, TS_NewLabel("Name"), TS_NewInputBox(&name, 20),
+//                 TS_NewLabel("Wide row"), TS_CELL_SPAN_RIGHT,  // a label over both columns
+//                 nullptr);
+//   TS_SetColumnWidths(form, 12, 20);
 #pragma once
 
 #include <concepts>

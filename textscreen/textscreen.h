@@ -1,6 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Everything a program built on the text-screen toolkit needs: the screen, input, drawing, the
 // widget framework, tables, windows, the desktop and every control.
+//
+//   #include "textscreen/textscreen.h"
+//
+//   int main() {
+//       if (!TS_InitScreen()) return 1;
+//       TS_Window *window = TS_NewWindow("Hello");
+//       TS_AddWidgets(window, TS_NewLabel("Hello, world."), nullptr);
+//       TS_MainLoop();
+//       TS_ShutdownScreen();
+//   }
 #pragma once
 
 #include "textscreen/button.h"

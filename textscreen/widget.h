@@ -1,6 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The common header of every widget, the table of operations of a widget kind, the generic calls
 // that drive any widget, and signals connected and emitted by name.
+//
+//   // A kind of widget: a record that starts with the header, and its class table.
+//   struct Lamp { TS_Widget widget; int on; };
+//   void LampSize(TS_Widget *w) { w->width = 3; w->height = 1; }
+//   void LampDraw(TS_Widget *w) {
+//       TS_DrawCodeString(reinterpret_cast<Lamp *>(w)->on ? "(*)" : "( )");
+//   }
+//   void LampDestroy(TS_Widget *) {}
+//   const TS_WidgetClass lamp_class = {.selectable = TS_NeverSelectable,
+//                                         .size_calc = LampSize, .draw = LampDraw,
+//                                         .destroy = LampDestroy};
+//   Lamp *lamp = TS_AllocWidget<Lamp>();
+//   TS_InitWidget(&lamp->widget, &lamp_class);
+//   TS_SignalConnect(&lamp->widget, "changed", Handler, nullptr);  // by name
+//   TS_EmitSignal(&lamp->widget, "changed");                      // runs Handler
 #pragma once
 
 #include <cstdarg>

@@ -2,6 +2,14 @@
 // Windows: framed, optionally titled single-column tables that float on the desktop, with up to
 // three actions below their content (shown as KEY=Label), optional key and mouse listeners that
 // see input first, a help page for F1, and the ready-made message box.
+//
+//   TS_Window *window = TS_NewWindow("Sound configuration");
+//   TS_SetWindowPosition(window, TS_HORIZ_CENTER, TS_VERT_TOP, 40, 3);
+//   TS_AddWidgets(window, TS_NewCheckBox("Music", &music), nullptr);
+//   TS_WindowAction *test = TS_NewWindowAction(KEY_F10, "Test");  // shown as "F10=Test"
+//   TS_SignalConnect(TS_WIDGET(test), "pressed", RunTest, nullptr);
+//   TS_SetWindowAction(window, TS_ACTION_CENTER, test);
+//   TS_MessageBox("Saved", "Wrote %s.", path);  // a window of its own, with Close
 #pragma once
 
 #include "textscreen/table.h"
