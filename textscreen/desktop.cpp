@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "textscreen/draw.h"
+#include "textscreen/glyphs.h"
 #include "textscreen/input.h"
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
@@ -19,28 +21,34 @@ constexpr int kMaxWindows = 128;
 // The F1=Help hint occupies the title bar from this column to the right edge.
 constexpr int kHelpHintColumn = 71;
 
-TS_Window *all_windows[kMaxWindows];
-int num_windows = 0;
+// Everything the desktop keeps between calls. The windows belong to whoever opened them, who
+// closes them; the rest lasts as long as the screen it is drawn on (see TS_EndDesktopSession).
+struct Desktop {
+    TS_Window *windows[kMaxWindows] = {};
+    int num_windows = 0;
 
-std::string desktop_title;
+    std::string title;
 
-TS_PeriodicCallback periodic_callback = nullptr;
-void *periodic_callback_data = nullptr;
-unsigned int periodic_callback_period = 0;
+    TS_PeriodicCallback periodic_callback = nullptr;
+    void *periodic_callback_data = nullptr;
+    unsigned int periodic_callback_period = 0;
 
-TS_DrawHook draw_hook = nullptr;
-void *draw_hook_data = nullptr;
+    TS_DrawHook draw_hook = nullptr;
+    void *draw_hook_data = nullptr;
 
-// Something may show differently since the desktop was last drawn: input arrived, a widget or
-// window changed. The main loop draws the desktop only then.
-bool pass_requested = true;
+    // Something may show differently since the desktop was last drawn: input arrived, a widget
+    // or window changed. The main loop draws the desktop only then.
+    bool pass_requested = true;
+};
+
+Desktop desktop;
 
 // Every pass ends here, drawn or not: the picture follows the blink phase and the window's
 // events, and the draw hook sees each pass.
 void RefreshAndCallHook() {
     TS_RefreshScreen();
-    if (draw_hook != nullptr) {
-        draw_hook(draw_hook_data);
+    if (desktop.draw_hook != nullptr) {
+        desktop.draw_hook(desktop.draw_hook_data);
     }
 }
 
@@ -53,14 +61,14 @@ bool MouseOnHelpHint() {
 void FillDesktop() {
     unsigned char *screen = TS_GetScreenData();
     for (int i = 0; i < TS_SCREEN_W * TS_SCREEN_H; ++i) {
-        screen[i * 2] = 177;
-        screen[i * 2 + 1] = 0x17;
+        screen[i * 2] = TS_GLYPH_DESKTOP;
+        screen[i * 2 + 1] = TS_ATTR_DESKTOP;
     }
     for (int row : {0, TS_SCREEN_H - 1}) {
         unsigned char *p = screen + row * TS_SCREEN_W * 2;
         for (int x = 0; x < TS_SCREEN_W; ++x) {
             p[x * 2] = ' ';
-            p[x * 2 + 1] = 0x70;
+            p[x * 2 + 1] = TS_ATTR_DESKTOP_BAR;
         }
     }
 }
@@ -95,13 +103,13 @@ void DesktopKeyPress(int key) {
 void TS_AddDesktopWindow(TS_Window *window) {
     // The stack has room for every window the program opens at once; a window beyond that
     // would have nowhere to go, so it is left off the desktop rather than written past the end.
-    if (num_windows >= kMaxWindows) {
+    if (desktop.num_windows >= kMaxWindows) {
         return;
     }
-    if (num_windows > 0) {
-        TS_SetWidgetFocus(TS_WIDGET(all_windows[num_windows - 1]), 0);
+    if (desktop.num_windows > 0) {
+        TS_SetWidgetFocus(TS_WIDGET(desktop.windows[desktop.num_windows - 1]), 0);
     }
-    all_windows[num_windows++] = window;
+    desktop.windows[desktop.num_windows++] = window;
     TS_SetWidgetFocus(TS_WIDGET(window), 1);
     TS_RequestDesktopPass();
 }
@@ -110,29 +118,29 @@ void TS_RemoveDesktopWindow(TS_Window *window) {
     TS_SetWidgetFocus(TS_WIDGET(window), 0);
 
     int kept = 0;
-    for (int i = 0; i < num_windows; ++i) {
-        if (all_windows[i] != window) {
-            all_windows[kept++] = all_windows[i];
+    for (int i = 0; i < desktop.num_windows; ++i) {
+        if (desktop.windows[i] != window) {
+            desktop.windows[kept++] = desktop.windows[i];
         }
     }
-    num_windows = kept;
+    desktop.num_windows = kept;
 
-    if (num_windows > 0) {
-        TS_SetWidgetFocus(TS_WIDGET(all_windows[num_windows - 1]), 1);
+    if (desktop.num_windows > 0) {
+        TS_SetWidgetFocus(TS_WIDGET(desktop.windows[desktop.num_windows - 1]), 1);
     }
     TS_RequestDesktopPass();
 }
 
 TS_Window *TS_GetActiveWindow() {
-    return num_windows > 0 ? all_windows[num_windows - 1] : nullptr;
+    return desktop.num_windows > 0 ? desktop.windows[desktop.num_windows - 1] : nullptr;
 }
 
 void TS_SetDesktopTitle(const char *title) {
-    desktop_title = title != nullptr ? title : "";
+    desktop.title = title != nullptr ? title : "";
     TS_RequestDesktopPass();
     // Before the screen opens there is no SDL window to title yet.
     if (SDL_Window *sdl_window = TS_GetScreenWindow(); sdl_window != nullptr) {
-        SDL_SetWindowTitle(sdl_window, desktop_title.c_str());
+        SDL_SetWindowTitle(sdl_window, desktop.title.c_str());
     }
 }
 
@@ -144,29 +152,29 @@ void TS_DrawDesktop() {
     TS_FGColor(TS_COLOR_BLACK);
     TS_BGColor(TS_COLOR_GREY, 0);
     TS_PutChar(' ');
-    TS_Puts(desktop_title.c_str());
+    TS_Puts(desktop.title.c_str());
 
     TS_Window *active = TS_GetActiveWindow();
     if (active != nullptr && active->help_url != nullptr) {
         DrawHelpHint();
     }
 
-    for (int i = 0; i < num_windows; ++i) {
-        TS_DrawWindow(all_windows[i]);
+    for (int i = 0; i < desktop.num_windows; ++i) {
+        TS_DrawWindow(desktop.windows[i]);
     }
 
     // Cleared after drawing: a change that drawing itself makes is already in this picture.
-    pass_requested = false;
+    desktop.pass_requested = false;
     RefreshAndCallHook();
 }
 
 void TS_RequestDesktopPass() {
-    pass_requested = true;
+    desktop.pass_requested = true;
 }
 
 void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {
-    draw_hook = hook;
-    draw_hook_data = user_data;
+    desktop.draw_hook = hook;
+    desktop.draw_hook_data = user_data;
 }
 
 void TS_DispatchEvents() {
@@ -187,18 +195,26 @@ void TS_DispatchEvents() {
     }
 }
 
+void TS_EndDesktopSession() {
+    // The windows stay: their openers close them, and would find them gone otherwise.
+    Desktop fresh;
+    std::copy(desktop.windows, desktop.windows + desktop.num_windows, fresh.windows);
+    fresh.num_windows = desktop.num_windows;
+    desktop = std::move(fresh);
+}
+
 void TS_SetPeriodicCallback(TS_PeriodicCallback callback, void *user_data, unsigned int period) {
-    periodic_callback = callback;
-    periodic_callback_data = user_data;
-    periodic_callback_period = period;
+    desktop.periodic_callback = callback;
+    desktop.periodic_callback_data = user_data;
+    desktop.periodic_callback_period = period;
 }
 
 void TS_MainLoop() {
     TS_DispatchEvents();
 
-    pass_requested = true;
-    while (num_windows > 0) {
-        if (pass_requested) {
+    desktop.pass_requested = true;
+    while (desktop.num_windows > 0) {
+        if (desktop.pass_requested) {
             TS_DrawDesktop();
         } else {
             // Nothing drawn can have changed.
@@ -206,9 +222,9 @@ void TS_MainLoop() {
         }
 
         // Read afresh every pass: the callback may replace or remove itself.
-        if (periodic_callback != nullptr) {
-            TS_WaitForEvent(static_cast<int>(periodic_callback_period));
-            periodic_callback(periodic_callback_data);
+        if (desktop.periodic_callback != nullptr) {
+            TS_WaitForEvent(static_cast<int>(desktop.periodic_callback_period));
+            desktop.periodic_callback(desktop.periodic_callback_data);
         } else {
             TS_WaitForEvent(0);
         }

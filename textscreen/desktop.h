@@ -46,6 +46,11 @@ void TS_SetPeriodicCallback(TS_PeriodicCallback callback, void *user_data, unsig
 // and only keeps the picture current (blink phase, window events).
 void TS_RequestDesktopPass();
 
+// Called by TS_ShutdownScreen: the title, the periodic callback, the draw hook and the pending
+// pass go back to their start, so that the next screen begins with a desktop of its own. Open
+// windows stay on the stack until their openers close them.
+void TS_EndDesktopSession();
+
 // Runs until the last window has closed; draws the desktop on a pass only when it was marked
 // for one.
 void TS_MainLoop();

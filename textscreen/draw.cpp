@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "textscreen/draw.h"
 
+#include "textscreen/glyphs.h"
 #include "textscreen/screen.h"
 #include "textscreen/utf8.h"
 
@@ -24,20 +25,6 @@ constexpr unsigned char borders[4][4] = {
 constexpr int box_left = 0;
 constexpr int box_middle = 1;
 constexpr int box_right = 3;
-
-constexpr unsigned char vertical_line = 179;
-constexpr unsigned char horizontal_line = 196;
-constexpr unsigned char left_tee = 195;
-constexpr unsigned char right_tee = 180;
-constexpr unsigned char unknown_char = 168; // ¿
-constexpr unsigned char shade = 177;
-constexpr unsigned char solid_block = 219;
-constexpr unsigned char arrow_up = 24;
-constexpr unsigned char arrow_down = 25;
-constexpr unsigned char arrow_right = 26;
-constexpr unsigned char arrow_left = 27;
-
-constexpr int shadow_attr = 0x08;
 
 struct Console {
     int x = 0;
@@ -266,7 +253,7 @@ void TS_DrawUTF8String(const char *s) {
                 continue; // as in a code string: nothing to draw
             }
             const int cell = TS_CodePointToCell(c);
-            PutClipped(x, y0, cell >= 0 ? cell : unknown_char);
+            PutClipped(x, y0, cell >= 0 ? cell : TS_GLYPH_UNKNOWN);
         }
     }
     TS_GotoXY(Clamped(x0 + static_cast<long long>(TS_UTF8Length(s))), y0);
@@ -334,11 +321,11 @@ void TS_DrawSeparator(int x, int y, int w) {
         const unsigned char existing = CellAt(static_cast<int>(c), y)[0];
         int replacement = -1;
         if (c == x) {
-            replacement = existing == vertical_line ? left_tee : -1;
+            replacement = existing == TS_GLYPH_VERTICAL_LINE ? TS_GLYPH_LEFT_TEE : -1;
         } else if (c == static_cast<long long>(x) + w - 1) {
-            replacement = existing == vertical_line ? right_tee : -1;
+            replacement = existing == TS_GLYPH_VERTICAL_LINE ? TS_GLYPH_RIGHT_TEE : -1;
         } else if (existing == ' ') {
-            replacement = horizontal_line;
+            replacement = TS_GLYPH_HORIZONTAL_LINE;
         }
         if (replacement >= 0) {
             PutClipped(c, y, replacement);
@@ -355,7 +342,7 @@ void TS_DrawShadow(int x, int y, int w, int h) {
     const Span columns = Within(x, w, CurrentClip().x1, CurrentClip().x2);
     for (long long r = rows.from; r < rows.to; ++r) {
         for (long long c = columns.from; c < columns.to; ++c) {
-            CellAt(static_cast<int>(c), static_cast<int>(r))[1] = shadow_attr;
+            CellAt(static_cast<int>(c), static_cast<int>(r))[1] = TS_ATTR_SHADOW;
         }
     }
 }
@@ -369,7 +356,7 @@ void TS_DrawHorizScrollbar(int x, int y, int w, int cursor, int range) {
     TS_FGColor(TS_COLOR_BLACK);
     TS_BGColor(TS_COLOR_GREY, 0);
 
-    PutClipped(x, y, arrow_left);
+    PutClipped(x, y, TS_GLYPH_ARROW_LEFT);
     const long long right = static_cast<long long>(x) + w - 1;
     long long thumb = static_cast<long long>(x) + 1;
     if (range > 0) {
@@ -381,9 +368,9 @@ void TS_DrawHorizScrollbar(int x, int y, int w, int cursor, int range) {
     const Span columns = Within(static_cast<long long>(x) + 1, static_cast<long long>(w) - 2,
                                 CurrentClip().x1, CurrentClip().x2);
     for (long long c = columns.from; c < columns.to; ++c) {
-        PutClipped(c, y, c == thumb ? solid_block : shade);
+        PutClipped(c, y, c == thumb ? TS_GLYPH_SOLID_BLOCK : TS_GLYPH_SHADE);
     }
-    PutClipped(right, y, arrow_right);
+    PutClipped(right, y, TS_GLYPH_ARROW_RIGHT);
 
     TS_RestoreColors(&colors);
 }
@@ -397,7 +384,7 @@ void TS_DrawVertScrollbar(int x, int y, int h, int cursor, int range) {
     TS_FGColor(TS_COLOR_BLACK);
     TS_BGColor(TS_COLOR_GREY, 0);
 
-    PutClipped(x, y, arrow_up);
+    PutClipped(x, y, TS_GLYPH_ARROW_UP);
     if (h > 2) {
         long long thumb = static_cast<long long>(y) + 1;
         if (range > 0) {
@@ -406,10 +393,10 @@ void TS_DrawVertScrollbar(int x, int y, int h, int cursor, int range) {
         const Span rows = Within(static_cast<long long>(y) + 1, static_cast<long long>(h) - 2,
                                  CurrentClip().y1, CurrentClip().y2);
         for (long long r = rows.from; r < rows.to; ++r) {
-            PutClipped(x, r, r == thumb ? solid_block : shade);
+            PutClipped(x, r, r == thumb ? TS_GLYPH_SOLID_BLOCK : TS_GLYPH_SHADE);
         }
     }
-    PutClipped(x, static_cast<long long>(y) + h - 1, arrow_down);
+    PutClipped(x, static_cast<long long>(y) + h - 1, TS_GLYPH_ARROW_DOWN);
 
     TS_RestoreColors(&colors);
 }

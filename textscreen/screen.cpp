@@ -2,6 +2,7 @@
 #include "textscreen/screen.h"
 
 #include "platform/platform.h"
+#include "textscreen/desktop.h"
 #include "textscreen/fonts.h"
 
 #include <SDL.h>
@@ -693,6 +694,7 @@ int TS_InitScreen() {
 
 void TS_ShutdownScreen() {
     ReleaseScreen();
+    TS_EndDesktopSession();
 }
 
 unsigned char *TS_GetScreenData() {

@@ -84,7 +84,6 @@ TsScreenGuard::TsScreenGuard(const char *font) {
 
 TsScreenGuard::~TsScreenGuard() {
     TS_SetPresentHook(nullptr, nullptr);
-    TS_SetDrawHook(nullptr, nullptr);
     TsResetConsole();
     if (ok_) {
         ResetInputState();

@@ -165,6 +165,36 @@ TEST(DesktopTitle, TitleSetBeforeTheScreenOpensIsDrawnOnceItIs) {
     TS_SetDesktopTitle("");
 }
 
+// What a screen set on the desktop ends with it; the windows its caller left open stay.
+TEST(DesktopSession, NextScreenStartsWithADesktopOfItsOwn) {
+    const auto count = [](void *calls) { ++*static_cast<int *>(calls); };
+    int hook_calls = 0;
+    int callback_calls = 0;
+    TS_Window *kept = nullptr;
+    {
+        TsScreenGuard first;
+        ASSERT_TRUE(first.ok());
+        TS_SetDesktopTitle("First screen");
+        TS_SetPeriodicCallback(count, &callback_calls, 1);
+        TS_SetDrawHook(count, &hook_calls);
+        kept = TS_NewWindow("Kept");
+    }
+    TsScreenGuard second;
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(TS_GetActiveWindow(), kept);
+    TS_DrawDesktop();
+    EXPECT_EQ(TsScreenRow(0), std::string(80, ' ')) << "no title";
+    EXPECT_NE(TsScreenText().find("Kept"), std::string::npos) << TsScreenText();
+
+    // The pointer's move ends the first dispatch, so the loop makes a pass before the Escape.
+    TsWarpMouseToCell(40, 12);
+    TsPushScancode(SDL_SCANCODE_ESCAPE);
+    TS_MainLoop();
+    EXPECT_EQ(TS_GetActiveWindow(), nullptr);
+    EXPECT_EQ(hook_calls, 0) << "the first screen's draw hook was called";
+    EXPECT_EQ(callback_calls, 0) << "the first screen's periodic callback was called";
+}
+
 TEST_F(DesktopTest, DesktopShowsTheHelpHintOfTheActiveWindow) {
     struct Case {
         const char *name;
