@@ -45,15 +45,6 @@ class ConfigFileTest : public ConfigStoreTest {
     std::string MainFile() const { return ReadTextFile(dir.File("main.cfg")); }
     std::string ExtraFile() const { return ReadTextFile(dir.File("extra.cfg")); }
 
-    std::vector<std::string> DirectoryListing() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     TempDir dir;
 };
 
@@ -606,7 +597,7 @@ TEST_F(ConfigFileTest, SaveWritesExactBytesInTableOrder) {
     port = -1;
     EXPECT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_NE(ExtraFile().find("opl_io_port                   0xffffffff\n"), std::string::npos);
-    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
 }
 
 TEST_F(ConfigFileTest, LoadThenSaveRoundTripsAndDropsWhatIsNotBound) {
@@ -778,7 +769,7 @@ TEST_F(ConfigFileTest, FailedSaveNamesTheFileAndTheReasonAndLeavesEverythingAsIt
     EXPECT_TRUE(fs::is_directory(dir.File("taken.cfg")));
     EXPECT_FALSE(FileExists(dir.File("missing")));
 
-    EXPECT_EQ(DirectoryListing(),
+    EXPECT_EQ(NamesIn(dir.path()),
               (std::vector<std::string>{"extra.cfg", "extra.cfg.tmp", "main.cfg", "main.cfg.tmp",
                                         "taken.cfg"}));
 }
@@ -815,12 +806,7 @@ TEST_F(ConfigFileTest, SaveWritesTheFileALinkNamesAndKeepsItsPermissions) {
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);
-    std::vector<std::string> real_files;
-    for (const auto &entry : fs::directory_iterator(dir.File("real"))) {
-        real_files.push_back(entry.path().filename().string());
-    }
-    std::sort(real_files.begin(), real_files.end());
-    EXPECT_EQ(real_files, (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+    EXPECT_EQ(NamesIn(dir.File("real")), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
 }
 
 // A FIFO, a device or a directory at a configuration path is passed over on load (a FIFO
@@ -907,7 +893,7 @@ TEST_F(ConfigFileTest, SaveLeavesFilesTheUserMayNotWriteOrCouldNotRead) {
         EXPECT_EQ(ReadFileBytes(main_path), old_main);
         EXPECT_EQ(fs::status(main_path).permissions(),
                   fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+        EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
         fs::remove(main_path);
         fs::remove(dir.File("extra.cfg"));
     }
@@ -925,7 +911,7 @@ TEST_F(ConfigFileTest, SaveWritesInPlaceWhereNothingCanBeCreatedBesideTheFile) {
     // The main file is written over; the missing extra file cannot be created.
     EXPECT_EQ(result.err, dir.File("extra.cfg") + ": Permission denied\n");
     EXPECT_EQ(MainFile(), "mouse_sensitivity             9\n");
-    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"main.cfg"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"main.cfg"});
 }
 
 TEST_F(ConfigFileTest, SaveWritesInPlaceWhenTheNameIsTooLongForAnotherBesideIt) {
@@ -940,7 +926,7 @@ TEST_F(ConfigFileTest, SaveWritesInPlaceWhenTheNameIsTooLongForAnotherBesideIt) 
     ASSERT_TRUE(M_SaveConfigFiles().ok());
     EXPECT_EQ(ReadTextFile(main_path), "mouse_sensitivity             9\n");
     EXPECT_TRUE(FileExists(dir.File(long_name + ".xcf")));
-    EXPECT_EQ(DirectoryListing().size(), 2u);
+    EXPECT_EQ(NamesIn(dir.path()).size(), 2u);
 }
 #endif
 
@@ -969,7 +955,7 @@ TEST_F(ConfigFileTest, SaveThatCannotWriteEveryByteKeepsTheOldFile) {
     // The main file is reported with the system's reason; the short extra file fits.
     EXPECT_EQ(result.err, dir.File("main.cfg") + ": File too large\n");
     EXPECT_EQ(ReadFileBytes(dir.File("main.cfg")), old_main);
-    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"extra.cfg", "main.cfg"}));
 #endif
 }
 

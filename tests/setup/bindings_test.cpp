@@ -27,6 +27,7 @@
 #include "setup/multiplayer.h"
 #include "setup/sound.h"
 #include "tests/support/environment.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "textscreen/keys.h"
 
@@ -160,10 +161,6 @@ void ExpectSameLines(const std::string &actual, const std::string &expected,
     }
     EXPECT_EQ(a.size(), e.size()) << what << ": line count";
     EXPECT_EQ(actual, expected) << what << ": bytes (line ends)";
-}
-
-std::string GoldenPath(const char *file_name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + file_name;
 }
 
 // The fixture holds the POSIX form of the one path in the files, Runak's save directory.

@@ -22,7 +22,9 @@
 #include "setup/launcher.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/environment.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "tests/textscreen/control_fixture.h"
@@ -180,10 +182,6 @@ std::string ActiveTitle() {
 std::vector<int> PhysicalMap() {
     return std::vector<int>(joystick_physical_buttons,
                             joystick_physical_buttons + NUM_VIRTUAL_BUTTONS);
-}
-
-std::string GoldenPath(const char *name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
 }
 
 // The dialog with SDL's joystick subsystem held by the test, so that the virtual pads outlive
@@ -406,7 +404,7 @@ TEST_F(GamepadTest, DetectionAbortedOrWithoutDevicesLeavesNoController) {
 
     Detach(pad);
     if (SDL_NumJoysticks() > 0) {
-        GTEST_SKIP() << "a real controller is connected to this machine";
+        SKIP_OUTSIDE_CI() << "a real controller is connected to this machine";
     }
     use_joystick = 1;
     joystick_index = 0;

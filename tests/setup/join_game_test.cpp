@@ -12,6 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fake_game/fake_game_record.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -35,10 +36,6 @@
 #endif
 
 namespace {
-
-std::string Golden(const char *name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
-}
 
 const GameFamily &Family(const char *name) {
     for (const GameFamily &family : game_families) {
@@ -125,7 +122,7 @@ TEST_F(JoinGameTest, DialogLayout) {
     Apply("vorn", {"vorn.wad", "vorn2.wad"});
     OpenJoinGameDialog();
     TS_DrawDesktop();
-    TsExpectGoldenScreen(Golden("join-game.txt"));
+    TsExpectGoldenScreen(GoldenPath("join-game.txt"));
     TS_Window *window = TS_GetActiveWindow();
     EXPECT_STREQ(window->title, "Join multiplayer game");
     ASSERT_NE(window->help_url, nullptr);
@@ -149,7 +146,7 @@ TEST_F(JoinGameTest, RunakDialogHasTheClassRow) {
     Apply("runak");
     OpenJoinGameDialog();
     TS_DrawDesktop();
-    TsExpectGoldenScreen(Golden("join-game-runak.txt"));
+    TsExpectGoldenScreen(GoldenPath("join-game-runak.txt"));
 }
 
 TEST_F(JoinGameTest, ServerListShowsEachAnsweringServerWithItsPingAddressAndDescription) {
@@ -202,7 +199,7 @@ TEST_F(JoinGameTest, ServerListWithNoAnswerSaysSo) {
         if (!FindOnScreen("No servers found.").has_value()) {
             return false;
         }
-        TsExpectGoldenScreen(Golden("server-list-empty.txt"));
+        TsExpectGoldenScreen(GoldenPath("server-list-empty.txt"));
         return true;
     });
 }

@@ -97,9 +97,9 @@ TEST_F(KeyboardTest, MainWindowLayoutPerFamily) {
         EXPECT_EQ(FindOnScreen("Jump").has_value(), c.jump) << ScreenText();
     }
     OpenAlone("vorn", OpenKeyboardDialog);
-    TsExpectGoldenScreen(GoldenScreen("keyboard-vorn"));
+    TsExpectGoldenScreen(GoldenPath("keyboard-vorn.txt"));
     OpenAlone("runak", OpenKeyboardDialog);
-    TsExpectGoldenScreen(GoldenScreen("keyboard-runak"));
+    TsExpectGoldenScreen(GoldenPath("keyboard-runak.txt"));
 }
 
 TEST_F(KeyboardTest, ExtraControlsPerFamily) {
@@ -136,9 +136,9 @@ TEST_F(KeyboardTest, ExtraControlsPerFamily) {
         // Vorn's ten weapons fit without a scroll pane; the others scroll through 13 rows.
         EXPECT_EQ(ContentRows(), c.game == std::string("vorn") ? 11 : 13);
         if (c.game == std::string("vorn")) {
-            TsExpectGoldenScreen(GoldenScreen("keyboard-extra-vorn"));
+            TsExpectGoldenScreen(GoldenPath("keyboard-extra-vorn.txt"));
         } else if (c.game == std::string("tolvar")) {
-            TsExpectGoldenScreen(GoldenScreen("keyboard-extra-tolvar"));
+            TsExpectGoldenScreen(GoldenPath("keyboard-extra-tolvar.txt"));
         }
         EXPECT_EQ(LabelsWhileScrolling(), c.rows);
     }
@@ -206,7 +206,7 @@ TEST_F(KeyboardTest, OtherKeysOfferEightPlayersOnlyToRunakAndTolvar) {
         EXPECT_TRUE(std::string(other->help_url).ends_with("setup-keyboard"));
         EXPECT_EQ(ContentRows(), 13);
         if (game == std::string("vorn")) {
-            TsExpectGoldenScreen(GoldenScreen("keyboard-other-vorn"));
+            TsExpectGoldenScreen(GoldenPath("keyboard-other-vorn.txt"));
         }
         const bool eight = game == std::string("runak") || game == std::string("tolvar");
         EXPECT_EQ(LabelsWhileScrolling(), eight ? Concat({common, more}) : common);

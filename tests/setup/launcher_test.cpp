@@ -9,6 +9,7 @@
 #include "setup/mouse.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/environment.h"
 #include "tests/support/fake_game/fake_game_record.h"
 #ifdef __linux__
@@ -38,15 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Listing(const std::string &directory) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(PathFromUtf8(directory))) {
-        names.push_back(Utf8FromPath(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 const GameFamily &Family(GameMission mission) {
     for (const GameFamily &family : game_families) {
@@ -147,7 +139,7 @@ TEST_F(LauncherTest, GameGetsTheResponseFileOfPassedThroughArguments) {
 #ifndef _WIN32 // no permission bits for the user alone
     EXPECT_EQ(run.response_mode, 0600);
 #endif
-    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{}) << "deleted after the run";
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{}) << "deleted after the run";
 }
 
 TEST_F(LauncherTest, FilesPlantedInTempChangeNothing) {
@@ -173,7 +165,7 @@ TEST_F(LauncherTest, FilesPlantedInTempChangeNothing) {
     EXPECT_NE(directories[0], directories[1]);
     EXPECT_EQ(ReadFileBytes(victim), "someone else's file\n");
     EXPECT_EQ(ReadFileBytes(temp.File("quillave-")), "-planted\n");
-    EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"quillave-", "quillave.rsp"}));
+    EXPECT_EQ(NamesIn(temp.path()), (std::vector<std::string>{"quillave-", "quillave.rsp"}));
 }
 
 TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
@@ -196,7 +188,7 @@ TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
 #endif
     EXPECT_GT(result.err.size(), prefix.size() + 2) << "the system's reason follows";
     EXPECT_FALSE(FileExists(record_path));
-    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{});
 }
 
 // Something keeps the run's directory from going right after the game (here a file the game left
@@ -208,7 +200,7 @@ TEST_F(LauncherTest, RunDirectoryThatCannotGoAfterTheGameGoesAtTheExit) {
         AddResponseLine(response_file, "-one");
         RunGame(response_file);
         const std::string directory = RunDirectoryOf(Recorded().args[1].substr(1), temp.path());
-        for (const std::string &name : Listing(directory)) {
+        for (const std::string &name : NamesIn(directory)) {
             printf("%s\n", name.c_str());
         }
         PL_RemoveFile((directory + PL_DIR_SEPARATOR_STR + "left.txt").c_str());
@@ -217,7 +209,7 @@ TEST_F(LauncherTest, RunDirectoryThatCannotGoAfterTheGameGoesAtTheExit) {
     });
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, "left.txt\n") << "only the game's file is left after the game";
-    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{}) << "removed at the exit";
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{}) << "removed at the exit";
 }
 
 TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
@@ -233,7 +225,7 @@ TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
     ASSERT_EQ(run.args.size(), 2u);
     EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), "."), "") << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-one\n");
-    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{});
 }
 
 TEST_F(LauncherTest, ResponseFileThatCannotBeCreatedEndsTheProgram) {
@@ -274,10 +266,7 @@ TEST_F(LauncherTest, ResponseFileThatCannotBeWrittenStartsNoGameAndEndsTheProgra
 TEST_F(LauncherTest, ResponseFileThatCannotBeWrittenIsShownInTheErrorBox) {
     XvfbDisplay display;
     if (!display.ok()) {
-        if (getenv("CI") != nullptr) {
-            FAIL() << "CI must run the message box test: " << display.why();
-        }
-        GTEST_SKIP() << "no display of our own: " << display.why();
+        SKIP_OUTSIDE_CI() << "no display of our own: " << display.why();
     }
     args.Set({"quillaven-setup"});
     RunWithFullFileSystem(temp.path(), {}, [&] {
@@ -375,7 +364,7 @@ TEST_F(LauncherTestRunTest, GameSeesTheCurrentSettingsInPrivateCopies) {
     }
 #endif
 
-    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{});
     EXPECT_EQ(ReadFileBytes(main_path), real_main);
     EXPECT_EQ(ReadFileBytes(extra_path), real_extra);
 
@@ -412,7 +401,7 @@ TEST_F(LauncherTestRunTest, FilesPlantedAtTheCopiesNamesChangeNothing) {
     EXPECT_EQ(TextFromFile(run.configs[1].bytes), "mouse_acceleration            1.500000\n");
     EXPECT_EQ(ReadFileBytes(temp.File("tmp.cfg")), planted);
     EXPECT_EQ(ReadFileBytes(victim), "someone else's file\n");
-    EXPECT_EQ(Listing(temp.path()),
+    EXPECT_EQ(NamesIn(temp.path()),
               (std::vector<std::string>{"extratmp.cfg", "quillave.rsp", "tmp.cfg"}));
 }
 
@@ -478,7 +467,7 @@ TEST_F(LauncherTestRunTest, CopiesAreDeletedWhenTheGameCannotStart) {
     ApplyGame(&Family(MISSION_TOLVAR));
     TestControls();
     EXPECT_FALSE(FileExists(record_path));
-    EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{});
     EXPECT_EQ(ReadFileBytes(main_path), real_main);
     EXPECT_EQ(TS_GetActiveWindow(), dialog);
 }

@@ -60,7 +60,7 @@ TEST_F(MouseTest, MainWindowIsTheSameForEveryFamily) {
         EXPECT_FALSE(FindOnScreen("Jump").has_value());
     }
     OpenAlone("vorn", OpenMouseDialog);
-    TsExpectGoldenScreen(GoldenScreen("mouse-vorn"));
+    TsExpectGoldenScreen(GoldenPath("mouse-vorn.txt"));
 }
 
 TEST_F(MouseTest, AdditionalButtonsHaveAJumpOnlyForRunakAndTolvar) {
@@ -82,10 +82,10 @@ TEST_F(MouseTest, AdditionalButtonsHaveAJumpOnlyForRunakAndTolvar) {
     }
     OpenAlone("vorn", OpenMouseDialog);
     Click("More controls...");
-    TsExpectGoldenScreen(GoldenScreen("mouse-extra-vorn"));
+    TsExpectGoldenScreen(GoldenPath("mouse-extra-vorn.txt"));
     OpenAlone("runak", OpenMouseDialog);
     Click("More controls...");
-    TsExpectGoldenScreen(GoldenScreen("mouse-extra-runak"));
+    TsExpectGoldenScreen(GoldenPath("mouse-extra-runak.txt"));
 }
 
 TEST_F(MouseTest, VerticalMovementIsMarkedWhileNovertIsZero) {

@@ -9,6 +9,7 @@
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_game/fake_game_record.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -29,10 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Golden(const char *name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
-}
-
 std::vector<std::string> ChoiceNames() {
     std::vector<std::string> names;
     for (const IwadInfo **row = iwad_choices; row != nullptr && *row != nullptr; ++row) {
@@ -47,18 +44,6 @@ void Type(const std::string &text) {
         TsPushText(std::string(1, c).c_str());
     }
     TsDispatchAll();
-}
-
-// The lines `write` puts into a fresh response file in `temp`, read back before any game runs.
-std::string ResponseLines(const TempDir &temp, const std::function<void(ResponseFile *)> &write) {
-    ScopedEnv temp_env("TEMP", temp.path().c_str());
-    ResponseFile *response_file = NewResponseFile();
-    write(response_file);
-    fclose(response_file->file);
-    const std::string lines = ReadTextFile(response_file->path);
-    remove(response_file->path.c_str());
-    delete response_file;
-    return lines;
 }
 
 // The shared parts with the screen open, a family applied over an IWAD tree of the test's own.
@@ -168,7 +153,7 @@ TEST_F(NetGameTest, ExtraParametersWindowEditsTheTenTexts) {
     extra_params[1] = strdup("-nosound");
     OpenExtraParamsWindow();
     TS_DrawDesktop();
-    TsExpectGoldenScreen(Golden("extra-params.txt"));
+    TsExpectGoldenScreen(GoldenPath("extra-params.txt"));
 
     // The first box is selected: type into it.
     TsPushScancode(SDL_SCANCODE_RETURN);
@@ -199,7 +184,7 @@ TEST_F(NetGameTest, AddWadsActionOpensTenFileSelectors) {
     ASSERT_NE(wads, dialog);
     EXPECT_STREQ(wads->title, "Add WADs");
     TS_DrawDesktop();
-    TsExpectGoldenScreen(Golden("add-wads.txt"));
+    TsExpectGoldenScreen(GoldenPath("add-wads.txt"));
 
     TsPushScancode(SDL_SCANCODE_DOWN);
     TsPushScancode(SDL_SCANCODE_RETURN);
@@ -213,8 +198,8 @@ TEST_F(NetGameTest, AddWadsActionOpensTenFileSelectors) {
 
 TEST_F(NetGameTest, WritersPutEachNonEmptyTextOnItsLinesInOrder) {
     TempDir temp;
-    EXPECT_EQ(ResponseLines(temp, WriteExtraParams), "");
-    EXPECT_EQ(ResponseLines(temp, WriteWadFiles), "");
+    EXPECT_EQ(ResponseLines(WriteExtraParams), "");
+    EXPECT_EQ(ResponseLines(WriteWadFiles), "");
 
     extra_params[0] = strdup("-nomusic");
     extra_params[2] = strdup("");
@@ -223,13 +208,13 @@ TEST_F(NetGameTest, WritersPutEachNonEmptyTextOnItsLinesInOrder) {
     extra_wads[1] = strdup("/games/my maps/e1.wad");
     extra_wads[3] = strdup("");
     extra_wads[9] = strdup("plain.wad");
-    EXPECT_EQ(ResponseLines(temp, WriteExtraParams), "-nomusic\n"
-                                                     "-deh 100%s%d%%.deh\n"
-                                                     "-turbo 150\n");
-    EXPECT_EQ(ResponseLines(temp, WriteWadFiles), "-file\n"
-                                                  "\"/games/my maps/e1.wad\"\n"
-                                                  "-file\n"
-                                                  "\"plain.wad\"\n");
+    EXPECT_EQ(ResponseLines(WriteExtraParams), "-nomusic\n"
+                                               "-deh 100%s%d%%.deh\n"
+                                               "-turbo 150\n");
+    EXPECT_EQ(ResponseLines(WriteWadFiles), "-file\n"
+                                            "\"/games/my maps/e1.wad\"\n"
+                                            "-file\n"
+                                            "\"plain.wad\"\n");
 }
 
 // LaunchAndExit in a child: the setup ends with status 0 after the game ran with the caller's

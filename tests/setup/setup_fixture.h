@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "game/iwad.h"
 #include "platform/platform.h"
 #include "setup/game_select.h"
+#include "setup/launcher.h"
 #include "setup/shell.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
@@ -187,6 +189,23 @@ inline std::string RunDirectoryOf(const std::string &response_path, const std::s
     }
     const std::string directory = response_path.substr(0, response_path.size() - suffix.size());
     return directory.find(PL_DIR_SEPARATOR, prefix.size()) == std::string::npos ? directory : "";
+}
+
+// The lines `write` adds to a response file, as the game would read them. The record is the
+// test's own, over a file made as the launcher makes its own (private, text mode) in a directory
+// of the test's own, so none of the launcher's run directories or paths to remove at the exit is
+// made for it.
+inline std::string ResponseLines(const std::function<void(ResponseFile *)> &write) {
+    TempDir dir;
+    ResponseFile record{dir.File("quillave.rsp"), nullptr, {}, false};
+    if (PL_CreateFileExclusive(record.path.c_str(), true, &record.file) != 0) {
+        ADD_FAILURE() << "cannot make " << record.path;
+        return {};
+    }
+    write(&record);
+    fclose(record.file);
+    EXPECT_FALSE(record.write_failed);
+    return ReadTextFile(record.path);
 }
 
 // The first cell where `text` starts on screen or, with `right_of` set, the first non-blank cell

@@ -105,9 +105,9 @@ TEST_F(SoundTest, WindowPerFamily) {
         EXPECT_EQ(FindOnScreen("Show text with voices").has_value(), c.voice);
     }
     OpenAlone("vorn", OpenSoundDialog);
-    TsExpectGoldenScreen(GoldenScreen("sound-vorn"));
+    TsExpectGoldenScreen(GoldenPath("sound-vorn.txt"));
     OpenAlone("umbrane", OpenSoundDialog);
-    TsExpectGoldenScreen(GoldenScreen("sound-umbrane"));
+    TsExpectGoldenScreen(GoldenPath("sound-umbrane.txt"));
     // Tolvar with native MIDI, showing its two path selectors.
     OpenAlone("tolvar", [] {
         snd_musicdevice = 8;
@@ -115,7 +115,7 @@ TEST_F(SoundTest, WindowPerFamily) {
         SetString(&music_pack_path, "music-packs");
         OpenSoundDialog();
     });
-    TsExpectGoldenScreen(GoldenScreen("sound-tolvar-midi"));
+    TsExpectGoldenScreen(GoldenPath("sound-tolvar-midi.txt"));
 }
 
 TEST_F(SoundTest, OptionBlocksShowAndHideWithTheirDevice) {

@@ -10,6 +10,7 @@
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_game/fake_game_record.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
@@ -30,10 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Golden(const std::string &name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
-}
 
 bool Shown(const std::string &text) {
     return FindOnScreen(text).has_value();
@@ -112,19 +109,13 @@ class StartGameTest : public ::testing::Test {
 
     // The lines the dialog's current choices give, read back from a response file.
     std::string Lines(bool server_mode) {
-        ScopedEnv temp_env("TEMP", temp.path().c_str());
-        ResponseFile *response_file = NewResponseFile();
-        WriteGameOptions(response_file, server_mode);
-        fclose(response_file->file);
-        const std::string lines = ReadTextFile(response_file->path);
-        remove(response_file->path.c_str());
-        delete response_file;
-        return lines;
+        return ResponseLines([server_mode](ResponseFile *response_file) {
+            WriteGameOptions(response_file, server_mode);
+        });
     }
 
     TsScreenGuard screen;
     SelectionState iwads;
-    TempDir temp;
 };
 
 TEST_F(StartGameTest, DialogsHoldTheirRowsInOrder) {
@@ -149,7 +140,7 @@ TEST_F(StartGameTest, DialogsHoldTheirRowsInOrder) {
 
         TS_Window *window = Open(c.server_mode);
         ASSERT_NE(window, nullptr);
-        TsExpectGoldenScreen(Golden(c.golden));
+        TsExpectGoldenScreen(GoldenPath(c.golden));
         EXPECT_STREQ(window->title, c.server_mode ? "Start multiplayer game" : "Level Warp");
         const std::string url = window->help_url;
         const std::string page = c.server_mode ? "setup-multi-start" : "setup-level-warp";
@@ -219,7 +210,7 @@ TEST_F(StartGameTest, LevelGridOffersTheLevelsOfTheSelectedIwad) {
         TS_DrawDesktop();
         EXPECT_STREQ(TS_GetActiveWindow()->title, "Select level");
         if (c.golden != nullptr) {
-            TsExpectGoldenScreen(Golden(c.golden));
+            TsExpectGoldenScreen(GoldenPath(c.golden));
         }
         for (const char *level : c.present) {
             EXPECT_TRUE(Shown(level)) << level << "\n" << ScreenText();

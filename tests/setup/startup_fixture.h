@@ -24,14 +24,10 @@
 #include "setup/sound.h"
 #include "setup/start_game.h"
 #include "tests/setup/setup_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
 #include "textscreen/textscreen.h"
-
-// A golden screen of the setup tests, by name.
-inline std::string GoldenScreen(const std::string &name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name + ".txt";
-}
 
 // Every piece of program state a start-up binds, loads or changes, back to its start.
 inline void ResetSetupState() {

@@ -2,6 +2,7 @@
 #include "tests/support/full_disk.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,12 +20,9 @@
 
 namespace {
 
-constexpr int kNoFileSystem = 77;
-
 [[noreturn]] void CannotMount(const char *what) {
-    printf("cannot %s: %s\n", what, strerror(errno));
-    fflush(stdout);
-    _exit(kNoFileSystem);
+    ExitCannotRunHere(std::string("no full file system of our own (needs root): cannot ") + what +
+                      ": " + strerror(errno));
 }
 
 bool WriteAll(int fd, const std::string &bytes) {
@@ -93,20 +91,6 @@ void RunWithFullFileSystem(const std::string &directory,
             body();
         }
     });
-    if (result.exit_status == kNoFileSystem) {
-        if (getenv("CI") != nullptr) {
-            FAIL() << "CI must run the full-disk tests: " << result.out;
-        }
-        GTEST_SKIP() << "no full file system of our own (needs root): " << result.out;
-    }
+    SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-}
-
-std::vector<std::string> NamesIn(const std::string &directory) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }

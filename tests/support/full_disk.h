@@ -11,10 +11,7 @@
 // exist), holding `files` (name to bytes) and then a file "filler" that takes every block left.
 // Files and directories can still be made there, but nothing written into them reaches it. A
 // failed check in `body` fails the test. Where no mount namespace can be made (it takes root)
-// the test is skipped, except in CI (CI set in the environment), where it fails.
+// the test skips outside CI and fails in CI (SKIP_OUTSIDE_CI).
 void RunWithFullFileSystem(const std::string &directory,
                            const std::map<std::string, std::string> &files,
                            const std::function<void()> &body);
-
-// The names in `directory`, sorted.
-std::vector<std::string> NamesIn(const std::string &directory);

@@ -3,6 +3,7 @@
 
 #include "net/sdl_udp.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,12 +20,8 @@
 
 namespace {
 
-constexpr int kNoNamespace = 77;
-
 [[noreturn]] void NoNamespace(const std::string &why) {
-    printf("%s\n", why.c_str());
-    fflush(stdout);
-    _exit(kNoNamespace);
+    ExitCannotRunHere("no private network namespace (needs root): " + why);
 }
 
 } // namespace
@@ -74,18 +71,14 @@ int SilentNameServer::Queries() const {
 void RunInPrivateNetwork(bool route, const std::function<void()> &body) {
     ChildResult result = RunInChild([&] {
         if (unshare(CLONE_NEWNET) != 0) {
-            printf("cannot make a network namespace: %s\n", strerror(errno));
-            fflush(stdout);
-            _exit(kNoNamespace);
+            NoNamespace(std::string("cannot make a network namespace: ") + strerror(errno));
         }
         std::string setup = "ip link set lo up";
         if (route) {
             setup += " && ip route add 255.255.255.255/32 dev lo src 127.0.0.1";
         }
         if (system(setup.c_str()) != 0) {
-            printf("cannot set up the loopback device with iproute2\n");
-            fflush(stdout);
-            _exit(kNoNamespace);
+            NoNamespace("cannot set up the loopback device with iproute2");
         }
         // A socket opened before the fork belongs to the machine's own network.
         NET_SDL_Shutdown();
@@ -93,11 +86,6 @@ void RunInPrivateNetwork(bool route, const std::function<void()> &body) {
         fflush(stdout);
         _exit(0);
     });
-    if (result.exit_status == kNoNamespace) {
-        if (getenv("CI") != nullptr) {
-            FAIL() << "CI must run the local-network tests: " << result.out;
-        }
-        GTEST_SKIP() << "no private network namespace (needs root): " << result.out;
-    }
+    SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
 }

@@ -8,8 +8,8 @@
 // Runs `body` in a child inside a private network namespace with the loopback device up and,
 // when `route` is set, the broadcast address routed to it; the UDP transport is shut down first
 // so that no socket of the machine's own network is used. A failed check in the child fails
-// the test, as with RunInChild. Where no namespace can be made (it takes root) the test is skipped,
-// except in CI (CI set in the environment), where it fails.
+// the test, as with RunInChild. Where no namespace can be made (it takes root) the test skips
+// outside CI and fails in CI (SKIP_OUTSIDE_CI).
 void RunInPrivateNetwork(bool route, const std::function<void()> &body);
 
 // Inside RunInPrivateNetwork's body: a name server on 127.0.0.1:53 that takes every query and

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 std::filesystem::path PathFromUtf8(const std::string &path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
@@ -159,4 +162,14 @@ std::string TextFromFile(const std::string &bytes) {
 
 bool FileExists(const std::string &path) {
     return std::filesystem::exists(PathFromUtf8(path));
+}
+
+std::vector<std::string> NamesIn(const std::string &directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(PathFromUtf8(directory), error)) {
+        names.push_back(Utf8FromPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Paths in tests are UTF-8 strings, as in the program. The standard library reads a narrow
 // string as the ANSI code page on Windows, so a path goes through these on its way to and from
@@ -37,3 +38,6 @@ std::string ReadTextFile(const std::string &path);
 // The same for bytes already read from such a file.
 std::string TextFromFile(const std::string &bytes);
 bool FileExists(const std::string &path);
+
+// The names of everything in `directory` (UTF-8), sorted; none when it cannot be read.
+std::vector<std::string> NamesIn(const std::string &directory);

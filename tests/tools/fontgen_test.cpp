@@ -2,6 +2,7 @@
 #include "textscreen/fonts.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,9 @@ std::string Gunzip(const std::string &path) {
     do {                                                                                           \
         std::string missing = MissingSourceFonts();                                                \
         if (!missing.empty()) {                                                                    \
-            GTEST_SKIP() << "font packages xfonts-base and xfonts-terminus not installed "         \
-                            "(missing "                                                            \
-                         << missing << " in " << kFontDir << ")";                                  \
+            SKIP_OUTSIDE_CI() << "font packages xfonts-base and xfonts-terminus not installed "    \
+                                 "(missing "                                                       \
+                              << missing << " in " << kFontDir << ")";                             \
         }                                                                                          \
     } while (0)
 
@@ -231,7 +232,7 @@ TEST(FontgenPcfLayouts, EveryLayoutPlacesTheSameGlyphs) {
     GTEST_SKIP() << "bdftopcf is a tool of the build machine, not of Windows";
 #else
     if (!OnPath("bdftopcf")) {
-        GTEST_SKIP() << "bdftopcf (package xfonts-utils) not installed";
+        SKIP_OUTSIDE_CI() << "bdftopcf (package xfonts-utils) not installed";
     }
 #endif
     std::vector<TestGlyph> glyphs = {
