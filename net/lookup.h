@@ -18,6 +18,9 @@ struct NET_LookupService {
     // Forgets every lookup started so far: their answers are never handed out. Lookups still
     // running end on their own and touch nothing but their own state.
     void (*abandon)();
+    // Called, from any thread, each time a lookup has finished and can be handed out; null:
+    // nothing is called. Abandoned lookups may call it too.
+    void (*set_wake_hook)(void (*hook)());
 };
 
 // The UDP module's lookups: a dotted address is taken at once, a host name is resolved on a

@@ -58,6 +58,7 @@ struct QueryModule {
     NET_LookupService *lookups = &NET_SDL_Lookups;
     unsigned int next_ticket = 0;
     unsigned int (*clock)() = nullptr;
+    void (*wake_hook)() = nullptr;
     std::string master_address;
 };
 
@@ -123,7 +124,7 @@ void LookupDone(const PendingLookup &lookup, NET_Endpoint *endpoint) {
 
 // Takes the answers of finished lookups, gives up those that took too long, and starts waiting
 // ones while there is room; goes round while that makes progress.
-void AdvanceLookups() {
+void AdvanceLookups(unsigned int now) {
     std::vector<PendingLookup> &lookups = query.search.lookups;
     for (bool progress = true; progress && !lookups.empty();) {
         progress = false;
@@ -140,7 +141,6 @@ void AdvanceLookups() {
                 progress = true;
             }
         }
-        const unsigned int now = Now();
         size_t running = 0;
         for (auto it = lookups.begin(); it != lookups.end();) {
             if (it->ticket != 0 && now - it->started_at >= kLookupLimitMs) {
@@ -174,8 +174,7 @@ void AdvanceLookups() {
     }
 }
 
-void GiveUpSilentEntries() {
-    const unsigned int now = Now();
+void GiveUpSilentEntries(unsigned int now) {
     for (NET_QueryEntry &entry : query.search.entries) {
         if (entry.state == ENTRY_ASKED && entry.attempts >= kMaxAttempts &&
             now - entry.asked_at > kRetryMs) {
@@ -199,15 +198,15 @@ NET_QueryEntry *NextDue(unsigned int now) {
         return &search.entries[search.first_unasked];
     }
     for (NET_QueryEntry &entry : search.entries) {
-        if (entry.state == ENTRY_ASKED && now - entry.asked_at > kRetryMs) {
+        if (entry.state == ENTRY_ASKED && entry.attempts < kMaxAttempts &&
+            now - entry.asked_at > kRetryMs) {
             return &entry;
         }
     }
     return nullptr;
 }
 
-void SendOneQuery() {
-    const unsigned int now = Now();
+void SendOneQuery(unsigned int now) {
     if (now - query.last_query_time <= kSendGapMs) {
         return;
     }
@@ -266,12 +265,12 @@ void HandleMasterList(size_t master_index, NET_Buffer *buffer) {
     query.search.entries[master_index].state = ENTRY_ANSWERED;
 }
 
-void RecordAnswer(size_t index, const NET_ServerInfo &info, NET_QueryCallback callback,
-                  void *user_data) {
+void RecordAnswer(size_t index, const NET_ServerInfo &info, unsigned int now,
+                  NET_QueryCallback callback, void *user_data) {
     NET_QueryEntry &entry = query.search.entries[index];
     entry.state = ENTRY_ANSWERED;
     entry.info = info;
-    entry.ping = Now() - entry.asked_at;
+    entry.ping = now - entry.asked_at;
     // The callback gets the texts, which point into the datagram; the entry keeps none of them.
     NET_ServerInfo answer = entry.info;
     entry.info.version = nullptr;
@@ -279,8 +278,8 @@ void RecordAnswer(size_t index, const NET_ServerInfo &info, NET_QueryCallback ca
     callback(entry.endpoint, &answer, entry.ping, user_data);
 }
 
-void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, NET_QueryCallback callback,
-                       void *user_data) {
+void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, unsigned int now,
+                       NET_QueryCallback callback, void *user_data) {
     NET_ServerInfo info;
     if (!NET_ReadQueryReply(buffer, &info)) {
         return;
@@ -302,12 +301,12 @@ void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, NET_QueryCallba
         // that could not be sent to).
         return;
     }
-    RecordAnswer(static_cast<size_t>(entry - query.search.entries.data()), info, callback,
+    RecordAnswer(static_cast<size_t>(entry - query.search.entries.data()), info, now, callback,
                  user_data);
 }
 
 // False when no datagram was waiting.
-bool HandleOneDatagram(NET_QueryCallback callback, void *user_data) {
+bool HandleOneDatagram(unsigned int now, NET_QueryCallback callback, void *user_data) {
     NET_Endpoint *sender;
     NET_Buffer *buffer;
     if (!NET_PollReceive(query.modules, &sender, &buffer)) {
@@ -317,21 +316,28 @@ bool HandleOneDatagram(NET_QueryCallback callback, void *user_data) {
     if (entry != nullptr && entry->kind == ENTRY_MASTER) {
         HandleMasterList(static_cast<size_t>(entry - query.search.entries.data()), buffer);
     } else {
-        HandleServerReply(sender, buffer, callback, user_data);
+        HandleServerReply(sender, buffer, now, callback, user_data);
     }
     NET_FreeBuffer(buffer);
     return true;
 }
 
-void HandleWaitingDatagrams(NET_QueryCallback callback, void *user_data) {
+// Pings count from the step's one reading of the clock, `now`, like every other decision of the
+// step; the clock is read again only to end a long flood's share of the step early.
+void HandleWaitingDatagrams(unsigned int now, NET_QueryCallback callback, void *user_data) {
     const unsigned int generation = query.generation;
-    const unsigned int start = Now();
     for (int handled = 0; handled < kMaxDatagramsPerStep; ++handled) {
-        if (!HandleOneDatagram(callback, user_data) || query.generation != generation ||
-            Now() - start >= kReceiveBudgetMs) {
+        if (!HandleOneDatagram(now, callback, user_data) || query.generation != generation ||
+            Now() - now >= kReceiveBudgetMs) {
             return;
         }
     }
+}
+
+// Time from `now` until more than `after` ms have passed since `since`.
+unsigned int DueIn(unsigned int now, unsigned int since, unsigned int after) {
+    const unsigned int passed = now - since;
+    return passed > after ? 0 : after - passed + 1;
 }
 
 bool SearchGoesOn() {
@@ -380,14 +386,17 @@ bool NET_PollQueries(NET_QueryCallback callback, void *user_data) {
     if (!query.search.error.empty()) {
         return false;
     }
-    AdvanceLookups();
-    GiveUpSilentEntries();
-    SendOneQuery();
+    // One reading for the whole step: an entry that falls due between two readings could
+    // otherwise be asked a fourth time instead of being given up.
+    const unsigned int now = Now();
+    AdvanceLookups(now);
+    GiveUpSilentEntries(now);
+    SendOneQuery(now);
     if (!query.search.error.empty() || TransportFailed()) {
         return false;
     }
     const unsigned int generation = query.generation;
-    HandleWaitingDatagrams(callback, user_data);
+    HandleWaitingDatagrams(now, callback, user_data);
     if (query.generation != generation) {
         return true; // a callback started a new search, which goes on from its first step
     }
@@ -395,6 +404,44 @@ bool NET_PollQueries(NET_QueryCallback callback, void *user_data) {
         return false;
     }
     return SearchGoesOn();
+}
+
+unsigned int NET_QueryWaitTime() {
+    if (!query.search.error.empty()) {
+        return NET_NO_WAIT_LIMIT;
+    }
+    const unsigned int now = Now();
+    const unsigned int next_send = DueIn(now, query.last_query_time, kSendGapMs);
+    unsigned int wait = NET_NO_WAIT_LIMIT;
+    for (const NET_QueryEntry &entry : query.search.entries) {
+        if (entry.state == ENTRY_WAITING) {
+            wait = std::min(wait, next_send);
+        } else if (entry.state == ENTRY_ASKED) {
+            const unsigned int due = DueIn(now, entry.asked_at, kRetryMs);
+            // A retry waits for the gap between queries too; a last query is only given up.
+            wait = std::min(wait, entry.attempts < kMaxAttempts ? std::max(due, next_send) : due);
+        }
+    }
+    size_t running = 0;
+    bool queued = false;
+    for (const PendingLookup &lookup : query.search.lookups) {
+        if (lookup.ticket != 0) {
+            ++running;
+            wait = std::min(wait, DueIn(now, lookup.started_at, kLookupLimitMs - 1));
+        } else {
+            queued = true;
+        }
+    }
+    // A lookup that found no room is tried again at the next step.
+    if (queued && running < kMaxLookupsAtOnce) {
+        wait = 0;
+    }
+    return wait;
+}
+
+void NET_SetQueryWakeHook(void (*hook)()) {
+    query.wake_hook = hook;
+    query.lookups->set_wake_hook(hook);
 }
 
 void NET_ResetQueries() {
@@ -499,7 +546,9 @@ void NET_SetQueryTransport(NET_Transport *transport, NET_LookupService *lookups)
         query.modules = NET_NewModuleList();
     }
     query.lookups->abandon();
+    query.lookups->set_wake_hook(nullptr);
     query.modules->num_modules = 0;
     NET_AddModule(query.modules, transport != nullptr ? transport : &NET_SDL_Transport);
     query.lookups = lookups != nullptr ? lookups : &NET_SDL_Lookups;
+    query.lookups->set_wake_hook(query.wake_hook);
 }

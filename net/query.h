@@ -9,6 +9,7 @@
 #include "net/buffer.h"
 #include "net/net.h"
 
+#include <climits>
 #include <vector>
 
 enum {
@@ -71,6 +72,22 @@ bool NET_BeginMasterSearch();
 // search: the step returns false and NET_QueryError tells why. A server that cannot be sent to
 // is given up alone.
 bool NET_PollQueries(NET_QueryCallback callback, void *user_data);
+
+// The time NET_QueryWaitTime gives when nothing is timed.
+inline constexpr unsigned int NET_NO_WAIT_LIMIT = UINT_MAX;
+
+// Milliseconds from now until a poll step next has something to do by the clock alone: a query
+// or a retry falling due (queries leave more than 49 ms apart), an asked entry to give up, a
+// lookup's time limit. 0: due now; NET_NO_WAIT_LIMIT: nothing is timed (no search runs, or it
+// waits only for datagrams and lookups). Datagrams arriving on the search's socket
+// (NET_SDL_Socket) and finished lookups (the wake hook below) are not counted: a caller that
+// blocks waits for them beside this time.
+unsigned int NET_QueryWaitTime();
+
+// Called, from any thread, whenever a poll step has something new to do that is neither a
+// datagram nor the clock: today, a lookup has finished. Null: nothing is called. The hook must
+// be safe to call at any time, also while no search runs.
+void NET_SetQueryWakeHook(void (*hook)());
 
 // Sets up the transport on first use, then empties the entry list and abandons outstanding
 // lookups.

@@ -37,6 +37,8 @@ struct Lookups {
 };
 
 Lookups lookups;
+// Read by the lookup threads, so it may change while they run.
+std::atomic<void (*)()> wake_hook{nullptr};
 
 void ForgetFinishedThreads() {
     std::erase_if(lookups.running,
@@ -66,6 +68,9 @@ bool Start(unsigned int ticket, const char *text) {
             job->found = PL_LookupHost(job->host_name.c_str(), &host);
             job->host = host;
             job->done.store(true, std::memory_order_release);
+            if (void (*hook)() = wake_hook.load()) {
+                hook();
+            }
         }).detach();
     } catch (const std::system_error &) {
         return false; // no thread now; asked again later
@@ -91,6 +96,10 @@ void Abandon() {
     lookups.wanted.clear();
 }
 
+void SetWakeHook(void (*hook)()) {
+    wake_hook.store(hook);
+}
+
 } // namespace
 
 NET_LookupService NET_SDL_Lookups = {
@@ -98,6 +107,7 @@ NET_LookupService NET_SDL_Lookups = {
     .start = Start,
     .finished = Finished,
     .abandon = Abandon,
+    .set_wake_hook = SetWakeHook,
 };
 
 int NET_SDL_RunningLookups() {

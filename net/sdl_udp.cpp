@@ -249,6 +249,10 @@ NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port_be) {
     return &created->endpoint;
 }
 
+PL_Socket NET_SDL_Socket() {
+    return udp.socket;
+}
+
 int NET_SDL_Port() {
     return udp.port;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/net.h"
+#include "platform/socket.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,10 @@ void NET_SDL_SplitAddress(const char *text, std::string *host_name, uint16_t *po
 
 // Host and port in network byte order.
 NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port);
+
+// The module's socket, where every datagram of a search arrives (a caller may wait for it to
+// become readable); PL_NO_SOCKET before initialisation.
+PL_Socket NET_SDL_Socket();
 
 // For tests: the module's port (host byte order), the number of slots of the intern table, and
 // closing the socket so that the next initialisation starts afresh, reading "-port" again

@@ -39,6 +39,10 @@ struct Sent {
 
 struct World {
     unsigned int now = 0;
+    // The clock moves on by this much at each reading, so that no step may read it twice and
+    // act on both readings.
+    unsigned int drift = 0;
+    unsigned int last_reading = 0;
     std::deque<std::pair<int, std::string>> inbox; // sender, bytes
     std::set<int> refusing;                        // destinations the system refuses
     bool socket_broken = false;
@@ -59,7 +63,9 @@ struct World {
 World world;
 
 unsigned int Clock() {
-    return world.now;
+    world.last_reading = world.now;
+    world.now += world.drift;
+    return world.last_reading;
 }
 
 bool InitClient() {
@@ -95,14 +101,16 @@ NET_SendResult Send(NET_Endpoint *endpoint, NET_Buffer *) {
         return NET_SendResult::DESTINATION_FAILED;
     }
     FUZZ_CHECK(++world.sent_this_step == 1);
+    // As the search saw the time: the step's one reading.
+    const unsigned int now = world.last_reading;
     if (!world.sent.empty()) {
-        FUZZ_CHECK(world.now - world.sent.back().at >= 50);
+        FUZZ_CHECK(now - world.sent.back().at >= 50);
     }
     std::vector<unsigned int> &times = world.asked[id];
     FUZZ_CHECK(times.size() < 3);
-    FUZZ_CHECK(times.empty() || world.now - times.back() > 2000);
-    times.push_back(world.now);
-    world.sent.push_back({id, world.now});
+    FUZZ_CHECK(times.empty() || now - times.back() > 2000);
+    times.push_back(now);
+    world.sent.push_back({id, now});
     return NET_SendResult::SENT;
 }
 
@@ -174,11 +182,16 @@ void AbandonLookups() {
     world.answered.clear();
 }
 
+void SetWakeHook(void (*)()) {
+    // Lookups here finish between steps, never while the search waits.
+}
+
 NET_LookupService lookups = {
     .at_once = AtOnce,
     .start = StartLookup,
     .finished = FinishedLookup,
     .abandon = AbandonLookups,
+    .set_wake_hook = SetWakeHook,
 };
 
 // What a lookup of the text finds when it succeeds: "eN" names endpoint N, the master's
@@ -238,6 +251,24 @@ bool Poll() {
         FUZZ_CHECK(error[0] != '\0');
     }
     return goes_on;
+}
+
+// What a step can change, apart from the reports.
+struct Snapshot {
+    std::vector<std::pair<int, int>> entries; // state, attempts
+    int pending_lookups;
+    size_t started_lookups;
+    size_t sent;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot TakeSnapshot() {
+    Snapshot snapshot{{}, NET_NumPendingLookups(), world.lookups.size(), world.sent.size()};
+    for (int i = 0; i < NET_NumQueryEntries(); ++i) {
+        const NET_QueryEntry *entry = NET_QueryEntryAt(i);
+        snapshot.entries.emplace_back(entry->state, entry->attempts);
+    }
+    return snapshot;
 }
 
 std::string Reply(FuzzInput &input) {
@@ -312,9 +343,12 @@ void Run(FuzzInput &input) {
             }
             break;
         }
-        case 8:
-            world.socket_broken = input.Byte() % 4 == 0;
+        case 8: {
+            const uint8_t byte = input.Byte();
+            world.socket_broken = byte % 4 == 0;
+            world.drift = (byte >> 2) % 4;
             break;
+        }
         case 9:
             world.busy = !world.busy;
             break;
@@ -339,9 +373,29 @@ void Run(FuzzInput &input) {
         (lookups_left / 16 + 2) * 5100 + entries_bound * 3 * 50 + 3 * 2000 + 2000 + 1000;
     // Differences, like the search's own: the clock wraps during long fuzzing runs.
     const unsigned int ending_from = world.now;
-    while (Poll()) {
+    world.drift = 0;
+    for (bool goes_on = Poll(); goes_on;) {
         FUZZ_CHECK(world.now - ending_from < limit);
-        world.now += 10;
+        if (!world.inbox.empty() || !world.answered.empty()) {
+            world.now += 10;
+            goes_on = Poll();
+            continue;
+        }
+        // With nothing arriving only the clock moves the search on: it names a next time,
+        // nothing happens before it, and something does then.
+        const unsigned int wait = NET_QueryWaitTime();
+        FUZZ_CHECK(wait != NET_NO_WAIT_LIMIT);
+        const Snapshot before = TakeSnapshot();
+        if (wait > 1) {
+            world.now += wait - 1;
+            FUZZ_CHECK(Poll());
+            FUZZ_CHECK(TakeSnapshot() == before);
+            world.now += 1;
+        } else {
+            world.now += wait;
+        }
+        goes_on = Poll();
+        FUZZ_CHECK(!goes_on || TakeSnapshot() != before);
     }
 }
 

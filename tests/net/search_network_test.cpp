@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,6 +70,29 @@ TEST(NetSearchNetwork, MasterThatNeverResolvesIsReportedByThePollStep) {
             err, "Warning: Failed to resolve address for master server: master.silent.test:2342\n");
         EXPECT_EQ(NET_NumQueryEntries(), 0);
         EXPECT_EQ(NET_QueryError(), nullptr);
+    });
+}
+
+// A lookup thread that finishes calls the wake hook, and by then the step can take its answer:
+// a caller that sleeps until the hook is called misses nothing.
+TEST(NetSearchNetwork, FinishedLookupCallsTheWakeHook) {
+    RunInPrivateNetwork(false, [] {
+        SilentNameServer names(1, 1);
+        UseMaster("master.silent.test");
+        static std::atomic<int> wakes{0};
+        NET_SetQueryWakeHook([] { ++wakes; });
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(NET_BeginMasterSearch());
+        std::vector<Reported> reports;
+        EXPECT_TRUE(NET_PollQueries(RecordReport, &reports)); // the lookup starts
+        for (int waited = 0; wakes == 0 && waited < 10000; waited += 10) {
+            SDL_Delay(10);
+        }
+        EXPECT_EQ(wakes, 1);
+        EXPECT_FALSE(NET_PollQueries(RecordReport, &reports)) << "the answer was not there yet";
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Failed to resolve address for master server"), std::string::npos);
+        NET_SetQueryWakeHook(nullptr);
     });
 }
 

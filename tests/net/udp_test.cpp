@@ -10,6 +10,10 @@
 #include <SDL_net.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/select.h>
+#endif
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +162,15 @@ TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
     NET_SDL_SendPacket(server, request);
     NET_FreeBuffer(request);
     EXPECT_EQ(NET_TransportError(), nullptr);
+
+    // The answers arrive at the module's socket: a caller may sleep until it is readable.
+    const PL_Socket socket = NET_SDL_Socket();
+    ASSERT_NE(socket, PL_NO_SOCKET);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(static_cast<FakeSocket>(socket), &readable);
+    timeval wait = {5, 0};
+    EXPECT_EQ(select(static_cast<int>(socket) + 1, &readable, nullptr, nullptr, &wait), 1);
 
     std::vector<std::string> got;
     const Uint32 start = SDL_GetTicks();
