@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The gamepad dialog: the controller choice by a button press on the pad, the table of known
-// controllers that sets a pad up at once, the axis and button controls, and the gamepad entries
-// of the configuration files. The "joyb_" button bindings live in config/controls.h.
+// The gamepad dialog: the controller choice by a button press on the pad, which sets a known or
+// mapped pad up at once (setup/gamepad_known.h, setup/gamepad_mapping.h) and calibrates any
+// other, the axis and button controls, and the gamepad entries of the configuration files. The
+// "joyb_" button bindings live in config/controls.h.
 #pragma once
 
 extern int use_joystick;
@@ -16,28 +17,14 @@ inline constexpr int ALWAYS_RUN_SPEED = 20;
 // Entry N is the physical button behind virtual button N ("joystick_physical_buttonN").
 extern int joystick_physical_buttons[NUM_VIRTUAL_BUTTONS];
 
-// One configuration entry and the value a known controller gives it. A list of them ends with an
-// entry without a name.
+// One configuration entry and the value a pad's setup gives it. A list of them ends with an entry
+// without a name.
 struct ControllerSetting {
     const char *name;
     int value;
 };
 
-// A device the setup knows: its name (a name ending in "*" matches every device name that starts
-// with the text before it), its exact numbers of axes, buttons and hats, and its settings.
-struct KnownController {
-    const char *name;
-    int axes;
-    int buttons;
-    int hats;
-    const ControllerSetting *settings;
-};
-
-inline constexpr int KNOWN_CONTROLLER_COUNT = 18;
-// Searched in order; the first row that matches wins.
-extern const KnownController known_controllers[KNOWN_CONTROLLER_COUNT];
-// Applied before every known controller's own list: no axes, no buttons, identity map.
-extern const ControllerSetting controller_reset_settings[];
+struct KnownController;
 
 void BindGamepadVariables();
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "setup/gamepad.h"
+#include "setup/gamepad_known.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
