@@ -138,17 +138,22 @@ void UpdateControllerLabel() {
     TS_SetButtonLabel(dialog.controller_button, label);
 }
 
-void CalibrateTurnAxis() {
-    if (dialog.x_axis != nullptr) {
-        StartAxisCalibration(dialog.x_axis, dialog.calibrate_button, nullptr);
-    }
-}
-
-// Shown below the buttons once a detection has set the pad up.
+// Shown below the buttons once the pad is set up; hidden while a detection or its calibration
+// is still under way, and after one that was aborted.
 void ShowHowSetUp(const char *text) {
     if (dialog.setup_label != nullptr) {
         TS_SetLabel(dialog.setup_label, text);
         dialog.setup_shown = 1;
+    }
+}
+
+void CalibrationFinished() {
+    ShowHowSetUp("Set up by calibration.");
+}
+
+void CalibrateTurnAxis() {
+    if (dialog.x_axis != nullptr) {
+        StartAxisCalibration(dialog.x_axis, dialog.calibrate_button, CalibrationFinished);
     }
 }
 
@@ -157,7 +162,8 @@ std::vector<ControllerSetting> SettingsFromMapping(int index) {
     char *text = SDL_GameControllerMappingForDeviceIndex(index);
     const ControllerMapping mapping = ParseControllerMapping(text != nullptr ? text : "");
     SDL_free(text);
-    return MappedControllerSettings(mapping, HasJump());
+    return MappedControllerSettings(mapping,
+                                    {.jump = HasJump(), .speed = joyb_speed < ALWAYS_RUN_SPEED});
 }
 
 int DetectControllerEvent(SDL_Event *event, void *) {
@@ -192,7 +198,6 @@ int DetectControllerEvent(SDL_Event *event, void *) {
         TS_CloseWindow(dialog.detection_window);
     } else {
         // Unknown devices are set up by hand: forward/backward first, then the turn axis.
-        ShowHowSetUp("Set up by calibration.");
         TS_CloseWindow(dialog.detection_window);
         StartAxisCalibration(dialog.y_axis, dialog.calibrate_button, CalibrateTurnAxis);
     }
@@ -207,6 +212,8 @@ void EndControllerDetection(TS_Widget *, void *) {
 }
 
 void StartControllerDetection(TS_Widget *, void *) {
+    // Whatever an earlier detection set up is void from here on.
+    dialog.setup_shown = 0;
     detection_session.emplace();
     if (detection_session->OpenAll() == 0) {
         TS_MessageBox(nullptr, "No gamepads or joysticks could be found.\n\n"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Setting a pad up from SDL's game-controller mapping for it: SDL knows, for thousands of pads,
 // which raw axis is the left stick's vertical, which raw button is the south face button, and so
-// on. The usual twin-stick layout is derived from that and written through the same entries a
-// known controller's settings use (raw axis and button numbers, as the games read them).
+// on. A layout the player can move, turn and fire with is derived from that (the usual
+// twin-stick one where the pad has two sticks) and written through the same entries a known
+// controller's settings use (raw axis and button numbers, as the games read them).
 #pragma once
 
 #include <map>
@@ -31,16 +32,33 @@ using ControllerMapping = std::map<std::string, MappingInput>;
 // SDL_GameControllerMappingForDeviceIndex gives it.
 ControllerMapping ParseControllerMapping(std::string_view text);
 
+// What a pad is to do besides moving, by the family and the player's settings.
+struct PadActions {
+    bool jump = false; // Runak and Tolvar have a jump
+    bool speed = true; // no speed button while "Always run" is on
+};
+
 // The settings for ApplyControllerSettings (after the reset list), ended by an entry without a
-// name: forward/backward on the left stick's vertical axis, strafe on its horizontal axis, turn
-// on the right stick's horizontal axis, each inverted where the mapping reverses it (the games,
-// like SDL, read up and left as negative); fire on the right shoulder, use on the south face
-// button (a), speed on the left shoulder, jump on the east one (b) where the family has a jump,
-// previous and next weapon on the west (x) and north (y) ones, the menu on Start and the automap
-// on Back. An element the mapping drives by something these entries cannot hold (a whole axis
-// from a half or a button, a button from an axis or a hat) is left unbound.
+// name. The games read up and left as negative, like SDL, so an axis is inverted where the
+// mapping reverses it or where its first direction (up, left) is the positive one.
+// - Forward/backward: the left stick's vertical axis; without one, the d-pad's up and down.
+// - Turn: the right stick's horizontal axis; without it the left stick's; without that, the
+//   d-pad's left and right.
+// - Strafe: the left stick's horizontal axis while the right stick turns; otherwise, on a pad
+//   with both shoulders and two more face or shoulder buttons, the shoulders strafe left and
+//   right.
+// A d-pad's two directions make one axis when they are the two directions of one hat, the two
+// halves of one raw axis, or two buttons (a button pair).
+// - Buttons, in this order of virtual buttons: fire on the right shoulder, use on the south face
+//   button (a), speed on the left shoulder, jump on the east one (b), previous and next weapon
+//   on the west (x) and north (y) ones, the menu on Start and the automap on Back. An action
+//   whose element is missing, taken by movement or not a plain button takes the first free one
+//   of the east, north, west and south face buttons, the right and left shoulders and the right
+//   and left triggers (where they are buttons), fire first, then use, then the others in order;
+//   should none be free, fire and then use take the button of the last action that holds one
+//   of them. No raw button or axis does two things.
 std::vector<ControllerSetting> MappedControllerSettings(const ControllerMapping &mapping,
-                                                        bool has_jump);
+                                                        const PadActions &actions);
 
 // Adds the mappings of a gamecontrollerdb.txt to SDL's: the file SDL_GAMECONTROLLERCONFIG_FILE
 // names or, without it, the one beside the setup program. Nothing happens when there is none;

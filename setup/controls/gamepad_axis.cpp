@@ -152,26 +152,18 @@ bool CalibrateAnalogueAxis(GamepadAxisInput *control) {
     return true;
 }
 
-// The four straight directions of a hat as the axis each one binds: up and left unflipped, down
-// and right inverted. A diagonal is none of them.
-struct HatDirection {
-    Uint8 position;
-    int axis_kind;
-    int invert;
-};
-constexpr HatDirection kHatDirections[] = {
-    {SDL_HAT_UP, GAMEPAD_AXIS_HAT_VERTICAL, 0},
-    {SDL_HAT_DOWN, GAMEPAD_AXIS_HAT_VERTICAL, 1},
-    {SDL_HAT_LEFT, GAMEPAD_AXIS_HAT_HORIZONTAL, 0},
-    {SDL_HAT_RIGHT, GAMEPAD_AXIS_HAT_HORIZONTAL, 1},
-};
+// The table writes SDL's hat positions as numbers.
+static_assert(GAMEPAD_HAT_DIRECTIONS[0].position == SDL_HAT_UP &&
+              GAMEPAD_HAT_DIRECTIONS[1].position == SDL_HAT_DOWN &&
+              GAMEPAD_HAT_DIRECTIONS[2].position == SDL_HAT_LEFT &&
+              GAMEPAD_HAT_DIRECTIONS[3].position == SDL_HAT_RIGHT);
 
 // A hat pushed straight in one of the four directions, whichever the prompt asked for.
 bool CalibrateHat(GamepadAxisInput *control) {
     const int count = SDL_JoystickNumHats(control->joystick);
     for (int hat = 0; hat < count; ++hat) {
         const Uint8 position = SDL_JoystickGetHat(control->joystick, hat);
-        for (const HatDirection &direction : kHatDirections) {
+        for (const GamepadHatDirection &direction : GAMEPAD_HAT_DIRECTIONS) {
             if (position == direction.position) {
                 *control->axis = GAMEPAD_AXIS_HAT + direction.axis_kind + hat;
                 *control->invert = direction.invert;

@@ -15,6 +15,20 @@ inline constexpr int GAMEPAD_AXIS_HAT = 0x20000;
 inline constexpr int GAMEPAD_AXIS_HAT_HORIZONTAL = 0x100;
 inline constexpr int GAMEPAD_AXIS_HAT_VERTICAL = 0x200;
 
+// The four straight directions of a hat (SDL's SDL_HAT_UP, _DOWN, _LEFT, _RIGHT) as the axis each
+// one binds: up and left unflipped, down and right inverted. A diagonal is none of them.
+struct GamepadHatDirection {
+    int position;
+    int axis_kind; // GAMEPAD_AXIS_HAT_VERTICAL or GAMEPAD_AXIS_HAT_HORIZONTAL
+    int invert;
+};
+inline constexpr GamepadHatDirection GAMEPAD_HAT_DIRECTIONS[] = {
+    {1, GAMEPAD_AXIS_HAT_VERTICAL, 0},
+    {4, GAMEPAD_AXIS_HAT_VERTICAL, 1},
+    {8, GAMEPAD_AXIS_HAT_HORIZONTAL, 0},
+    {2, GAMEPAD_AXIS_HAT_HORIZONTAL, 1},
+};
+
 // `direction` 1 is vertical (the prompts ask for up and down); anything else is horizontal.
 GamepadAxisInput *NewGamepadAxisInput(int *axis, int *invert, int direction);
 

@@ -2,12 +2,15 @@
 // The reading of SDL game-controller mappings. Properties: every element read has a number an
 // axis code can hold and a form SDL writes; written back in SDL's form it reads as the same
 // mapping; the settings made from it end with an entry without a name and hold only raw
-// numbers, -1 for none and 0 or 1 for an invert flag.
+// numbers, -1 for none and 0 or 1 for an invert flag; every raw button, axis and hat they bind
+// is one the mapping names, and no raw button or axis is bound twice.
+#include "setup/controls/gamepad_axis.h"
 #include "setup/gamepad_mapping.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,6 +30,15 @@ std::string Written(const MappingInput &input) {
         return text + "h" + std::to_string(input.index) + "." + std::to_string(input.hat_mask);
     }
     return text;
+}
+
+bool Names(const ControllerMapping &mapping, MappingInput::Kind kind, int index) {
+    for (const auto &[name, input] : mapping) {
+        if (input.kind == kind && input.index == index) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Same(const MappingInput &a, const MappingInput &b) {
@@ -57,16 +69,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(found != read_again.end() && Same(found->second, input));
     }
 
-    for (const bool has_jump : {false, true}) {
-        const std::vector<ControllerSetting> settings = MappedControllerSettings(mapping, has_jump);
+    for (const PadActions actions :
+         {PadActions{.jump = false, .speed = true}, PadActions{.jump = true, .speed = false}}) {
+        const std::vector<ControllerSetting> settings = MappedControllerSettings(mapping, actions);
         FUZZ_CHECK(!settings.empty() && settings.back().name == nullptr);
+        std::set<int> buttons, axes, hats;
+        const auto bind_button = [&](int button) {
+            FUZZ_CHECK(Names(mapping, MappingInput::BUTTON, button));
+            FUZZ_CHECK(buttons.insert(button).second);
+        };
         for (size_t i = 0; i + 1 < settings.size(); ++i) {
             const ControllerSetting &setting = settings[i];
             FUZZ_CHECK(setting.name != nullptr);
+            const int value = setting.value;
             if (strstr(setting.name, "_invert") != nullptr) {
-                FUZZ_CHECK(setting.value == 0 || setting.value == 1);
+                FUZZ_CHECK(value == 0 || value == 1);
+                continue;
+            }
+            FUZZ_CHECK(value >= -1 && value <= 0x2ffff);
+            if (value < 0) {
+                continue;
+            }
+            if (strncmp(setting.name, "joyb_", 5) == 0) {
+                bind_button(value);
+            } else if ((value & GAMEPAD_AXIS_BUTTONS) != 0) {
+                bind_button(value & 0xff);
+                bind_button((value >> 8) & 0xff);
+            } else if ((value & GAMEPAD_AXIS_HAT) != 0) {
+                // Its vertical and its horizontal directions are bound apart.
+                FUZZ_CHECK(Names(mapping, MappingInput::HAT, value & 0xff));
+                FUZZ_CHECK(hats.insert(value & 0xffff).second);
             } else {
-                FUZZ_CHECK(setting.value >= -1 && setting.value <= 0xffff);
+                FUZZ_CHECK(Names(mapping, MappingInput::AXIS, value));
+                FUZZ_CHECK(axes.insert(value).second);
             }
         }
     }

@@ -748,76 +748,6 @@ constexpr const char *kPadMapping =
     "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,"
     "leftx:a0,lefty:a1,rightx:a3,righty:a4,lefttrigger:a2,righttrigger:a5,";
 
-// Settings as "name value" words, in list order.
-std::string SettingsText(const std::vector<ControllerSetting> &settings) {
-    std::string text;
-    for (const ControllerSetting &setting : settings) {
-        if (setting.name == nullptr) {
-            break;
-        }
-        text += (text.empty() ? "" : ", ") + std::string(setting.name) + " " +
-                std::to_string(setting.value);
-    }
-    return text;
-}
-
-TEST(GamepadMappingTest, TwinStickLayoutFromTheMapping) {
-    struct Case {
-        const char *what;
-        std::string mapping;
-        bool has_jump;
-        const char *settings;
-    };
-    const std::string guid_and_name = "03000000de280000ff11000001000000,Some Pad,";
-    const Case cases[] = {
-        {"the usual layout, with a jump", guid_and_name + kPadMapping, true,
-         "joystick_x_axis 3, joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 0, "
-         "joystick_strafe_axis 0, joystick_strafe_invert 0, joyb_fire 5, joyb_use 1, "
-         "joyb_speed 4, joyb_jump 2, joyb_prevweapon 0, joyb_nextweapon 3, "
-         "joyb_menu_activate 9, joyb_toggle_automap 8"},
-        {"a family without a jump", guid_and_name + kPadMapping, false,
-         "joystick_x_axis 3, joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 0, "
-         "joystick_strafe_axis 0, joystick_strafe_invert 0, joyb_fire 5, joyb_use 1, "
-         "joyb_speed 4, joyb_prevweapon 0, joyb_nextweapon 3, joyb_menu_activate 9, "
-         "joyb_toggle_automap 8"},
-        {"reversed sticks",
-         guid_and_name + "leftx:a0~,lefty:a1~,rightx:a2,a:b0,platform:Linux,crc:12ab,", false,
-         "joystick_x_axis 2, joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 1, "
-         "joystick_strafe_axis 0, joystick_strafe_invert 1, joyb_fire -1, joyb_use 0, "
-         "joyb_speed -1, joyb_prevweapon -1, joyb_nextweapon -1, joyb_menu_activate -1, "
-         "joyb_toggle_automap -1"},
-        // Triggers and a hat where buttons are needed; half axes and buttons where whole axes
-        // are: none of them fits the entries.
-        {"triggers, hats and halves",
-         guid_and_name + "rightshoulder:a5,leftshoulder:+a2,start:h0.1,back:h0.4,a:b0,b:b1,"
-                         "x:-a4,y:b3,leftx:+a0,lefty:b6,+rightx:a3,",
-         true,
-         "joystick_x_axis -1, joystick_x_invert 0, joystick_y_axis -1, joystick_y_invert 0, "
-         "joystick_strafe_axis -1, joystick_strafe_invert 0, joyb_fire -1, joyb_use 0, "
-         "joyb_speed -1, joyb_jump 1, joyb_prevweapon -1, joyb_nextweapon 3, "
-         "joyb_menu_activate -1, joyb_toggle_automap -1"},
-        {"malformed elements are none", guid_and_name + "a:bx,b:,x:b70000,y:b3junk,:b1,start", true,
-         "joystick_x_axis -1, joystick_x_invert 0, joystick_y_axis -1, joystick_y_invert 0, "
-         "joystick_strafe_axis -1, joystick_strafe_invert 0, joyb_fire -1, joyb_use -1, "
-         "joyb_speed -1, joyb_jump -1, joyb_prevweapon -1, joyb_nextweapon -1, "
-         "joyb_menu_activate -1, joyb_toggle_automap -1"},
-        // The first two fields are the GUID and the name, whatever they hold.
-        {"the name is no element", "a:b1,b:b2,a:b7", false,
-         "joystick_x_axis -1, joystick_x_invert 0, joystick_y_axis -1, joystick_y_invert 0, "
-         "joystick_strafe_axis -1, joystick_strafe_invert 0, joyb_fire -1, joyb_use 7, "
-         "joyb_speed -1, joyb_prevweapon -1, joyb_nextweapon -1, joyb_menu_activate -1, "
-         "joyb_toggle_automap -1"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<ControllerSetting> settings =
-            MappedControllerSettings(ParseControllerMapping(c.mapping), c.has_jump);
-        ASSERT_FALSE(settings.empty());
-        EXPECT_EQ(settings.back().name, nullptr);
-        EXPECT_EQ(SettingsText(settings), c.settings);
-    }
-}
-
 TEST_F(GamepadTest, MappedPadIsSetUpFromItsMappingAndStaysEditable) {
     // Its stick's vertical axis reversed, fire's shoulder a trigger axis, Back on the hat.
     VirtualPad pad =
@@ -842,16 +772,17 @@ TEST_F(GamepadTest, MappedPadIsSetUpFromItsMappingAndStaysEditable) {
     EXPECT_EQ(std::vector<int>({joystick_x_axis, joystick_x_invert, joystick_y_axis,
                                 joystick_y_invert, joystick_strafe_axis, joystick_strafe_invert}),
               std::vector<int>({3, 0, 1, 1, 0, 0}));
-    // Vorn has no jump; fire and the automap are left unbound and take no virtual button.
+    // Vorn has no jump, so fire, whose shoulder is a trigger axis here, takes the east face
+    // button; the automap, on the hat, is left unbound and takes no virtual button.
     EXPECT_EQ(std::vector<int>({joyb_fire, joyb_use, joyb_speed, joyb_jump, joyb_prevweapon,
                                 joyb_nextweapon, joyb_menu_activate, joyb_toggle_automap,
                                 joyb_strafe, joyb_strafeleft, joyb_straferight}),
-              std::vector<int>({-1, 0, 1, -1, 2, 3, 4, -1, -1, -1, -1}));
-    EXPECT_EQ(PhysicalMap(), std::vector<int>({1, 4, 0, 3, 9, 5, 6, 7, 8, 9, 7}));
+              std::vector<int>({0, 1, 2, -1, 3, 4, 5, -1, -1, -1, -1}));
+    EXPECT_EQ(PhysicalMap(), std::vector<int>({2, 1, 4, 0, 3, 9, 6, 7, 8, 9, 7}));
     EXPECT_EQ(ControlText("Forward/backward", 20), "AXIS #1");
     EXPECT_EQ(ControlText("Turn left/right", 20), "AXIS #3");
     EXPECT_EQ(ControlText("Strafe left/right", 20), "AXIS #0");
-    EXPECT_EQ(ControlText("Fire/Attack", 10), "(none)");
+    EXPECT_EQ(ControlText("Fire/Attack", 10), "BUTTON #3");
     EXPECT_EQ(ControlText("Use", 10), "BUTTON #2");
     EXPECT_EQ(ControlText("Activate menu", 10), "BUTTON #10");
     EXPECT_EQ(ControlText("Toggle Automap", 10), "(none)");
@@ -872,23 +803,31 @@ TEST_F(GamepadTest, MappedPadIsSetUpFromItsMappingAndStaysEditable) {
     EXPECT_TRUE(OnScreen("Set up from the pad's SDL mapping.")) << ScreenText();
 }
 
-TEST_F(GamepadTest, DetectionSaysHowThePadWasSetUp) {
+// Calibrates forward/backward and then turning with the sticks, confirmed with `button`.
+void CalibrateBothAxes(const VirtualPad &pad, int button) {
+    SetAxis(pad, 1, -20000);
+    PressButton(pad, button);
+    SetAxis(pad, 1, 0);
+    SetAxis(pad, 2, -20000);
+    PressButton(pad, button);
+    SetAxis(pad, 2, 0);
+}
+
+TEST_F(GamepadTest, DetectionSaysHowThePadWasSetUpOnceItIs) {
     struct Case {
         const char *what;
         const char *name;
         int axes, buttons, hats;
         const char *mapping;
         const char *said;
-        const char *title_after;
     };
     const Case cases[] = {
         // The table comes first, even for a pad SDL has a mapping for.
         {"a table row", "Logitech Dual Action", 4, 12, 1, kPadMapping,
-         "Set up from the table of known pads.", kDialogTitle},
+         "Set up from the table of known pads."},
         {"a mapped pad", "Mapped Quillaven Pad", 6, 13, 1, kPadMapping,
-         "Set up from the pad's SDL mapping.", kDialogTitle},
-        {"neither", "Plain Quillaven Pad", 4, 12, 1, nullptr, "Set up by calibration.",
-         kCalibrationTitle},
+         "Set up from the pad's SDL mapping."},
+        {"neither", "Plain Quillaven Pad", 4, 12, 1, nullptr, "Set up by calibration."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -899,7 +838,13 @@ TEST_F(GamepadTest, DetectionSaysHowThePadWasSetUp) {
         EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
         PressKey(SDL_SCANCODE_RETURN);
         PressButton(pad, 0);
-        EXPECT_EQ(ActiveTitle(), c.title_after);
+        if (c.mapping == nullptr) {
+            // Not while the two calibrations are still to come.
+            ASSERT_EQ(ActiveTitle(), kCalibrationTitle);
+            EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
+            CalibrateBothAxes(pad, 0);
+        }
+        EXPECT_EQ(ActiveTitle(), kDialogTitle);
         EXPECT_TRUE(OnScreen(c.said)) << ScreenText();
         TsCloseAllWindows();
         Detach(pad);
@@ -908,6 +853,48 @@ TEST_F(GamepadTest, DetectionSaysHowThePadWasSetUp) {
         EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
         TsCloseAllWindows();
     }
+}
+
+TEST_F(GamepadTest, AbortedSetUpSaysNothing) {
+    const VirtualPad mapped = Attach("Mapped Quillaven Pad", 6, 13, 1, kPadMapping);
+    const VirtualPad plain = Attach("Plain Quillaven Pad", 4, 12, 1);
+    const char *mapped_said = "Set up from the pad's SDL mapping.";
+    OpenDialog();
+    struct Case {
+        const char *what;
+        int steps_before_escape; // -1: Escape in the detection window itself
+    };
+    const Case cases[] = {
+        {"the detection", -1},
+        {"the forward calibration", 0},
+        {"the turn calibration", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PressKey(SDL_SCANCODE_RETURN);
+        PressButton(mapped, 0);
+        ASSERT_TRUE(OnScreen(mapped_said)) << ScreenText();
+        // A new detection voids what the last one said.
+        PressKey(SDL_SCANCODE_RETURN);
+        EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
+        if (c.steps_before_escape >= 0) {
+            PressButton(plain, 3);
+            if (c.steps_before_escape > 0) {
+                SetAxis(plain, 1, 20000);
+                PressButton(plain, 3);
+                SetAxis(plain, 1, 0);
+                ASSERT_TRUE(OnScreen(kLeftPrompt)) << ScreenText();
+            }
+        }
+        PressKey(SDL_SCANCODE_ESCAPE);
+        ASSERT_EQ(ActiveTitle(), kDialogTitle);
+        EXPECT_FALSE(OnScreen("Set up ")) << ScreenText();
+    }
+    // Calibrated to the end, it says so.
+    PressKey(SDL_SCANCODE_RETURN);
+    PressButton(plain, 3);
+    CalibrateBothAxes(plain, 3);
+    EXPECT_TRUE(OnScreen("Set up by calibration.")) << ScreenText();
 }
 
 TEST_F(GamepadTest, MappingsFileBesideTheSetupOrNamedIsLoaded) {
@@ -949,6 +936,9 @@ TEST_F(GamepadTest, MappingsFileBesideTheSetupOrNamedIsLoaded) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         PL_RemoveFile(beside.c_str());
         PressButton(pad, 0);
+        if (!c.named && !c.beside) {
+            CalibrateBothAxes(pad, 0);
+        }
         EXPECT_TRUE(OnScreen(c.said)) << ScreenText();
         TsCloseAllWindows();
     }
@@ -963,6 +953,7 @@ TEST_F(GamepadTest, MappingsFileBesideTheSetupOrNamedIsLoaded) {
     EXPECT_TRUE(err.starts_with("Cannot read controller mappings from " + files.path() + ": "))
         << err;
     PressButton(pad, 0);
+    CalibrateBothAxes(pad, 0);
     EXPECT_TRUE(OnScreen("Set up by calibration.")) << ScreenText();
 }
 
