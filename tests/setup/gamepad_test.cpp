@@ -976,21 +976,16 @@ std::string Entry(const std::string &name, const std::string &value) {
     return name + std::string(name.size() < 30 ? 30 - name.size() : 1, ' ') + value;
 }
 
-// "name value, name value" as the lines of a saved file; $GUID and $INDEX stand for the pad's.
-std::vector<std::string> Entries(const std::string &text, const std::string &guid, int index) {
+// The lines of a saved file that give `names` the blank-separated `values`, in that order.
+std::vector<std::string> Entries(const std::vector<std::string> &names, const std::string &values) {
     std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string item; std::getline(stream, item, ',');) {
-        std::istringstream words(item);
-        std::string name, value;
-        words >> name >> value;
-        if (value == "$GUID") {
-            value = "\"" + guid + "\"";
-        } else if (value == "$INDEX") {
-            value = std::to_string(index);
-        }
+    std::istringstream words(values);
+    for (const std::string &name : names) {
+        std::string value;
+        words >> value;
         lines.push_back(Entry(name, value));
     }
+    EXPECT_TRUE((words >> std::ws).eof()) << "more values than names: " << values;
     return lines;
 }
 
@@ -1019,76 +1014,90 @@ TEST(GamepadStartupTest, PadSetUpFromTheMainMenuIsSavedToBothFiles) {
         int axes, buttons, hats;
         const char *mapping;
         bool calibrated; // the steps then push the sticks for forward and turn
+        // The values of the entries, in file order: in the main file use_joystick, joyb_fire,
+        // joyb_strafe, joyb_use, joyb_speed and, for Runak, joyb_jump; in the extra file the
+        // axes (x, y, strafe, each with its invert flag), the physical map, and joyb_strafeleft,
+        // joyb_straferight, joyb_menu_activate, joyb_toggle_automap, joyb_prevweapon,
+        // joyb_nextweapon.
         const char *main;
-        const char *extra;
+        const char *axes_values;
+        const char *map;
+        const char *extra_buttons;
     };
-    // The physical map of a known pad, then of the mapped pad with and without a jump.
-    const char *known_map = "joystick_physical_button0 0, joystick_physical_button1 1, "
-                            "joystick_physical_button2 3, joystick_physical_button3 2, "
-                            "joystick_physical_button4 6, joystick_physical_button5 7, "
-                            "joystick_physical_button6 4, joystick_physical_button7 5, "
-                            "joystick_physical_button8 11, joystick_physical_button9 9, "
-                            "joystick_physical_button10 10, ";
-    const std::string known_extra =
-        std::string("joystick_guid $GUID, joystick_index $INDEX, joystick_x_axis 131328, "
-                    "joystick_x_invert 0, joystick_y_axis 131584, joystick_y_invert 0, "
-                    "joystick_strafe_axis -1, joystick_strafe_invert 0, ") +
-        known_map +
-        "joyb_strafeleft 4, joyb_straferight 5, joyb_menu_activate 8, "
-        "joyb_toggle_automap -1, joyb_prevweapon 6, joyb_nextweapon 7";
-    const char *mapped_axes = "joystick_guid $GUID, joystick_index $INDEX, joystick_x_axis 3, "
-                              "joystick_x_invert 0, joystick_y_axis 1, joystick_y_invert 0, "
-                              "joystick_strafe_axis 0, joystick_strafe_invert 0, ";
-    const std::string mapped_extra_vorn =
-        std::string(mapped_axes) +
-        "joystick_physical_button0 5, joystick_physical_button1 1, "
-        "joystick_physical_button2 4, joystick_physical_button3 0, "
-        "joystick_physical_button4 3, joystick_physical_button5 9, "
-        "joystick_physical_button6 8, joystick_physical_button7 7, "
-        "joystick_physical_button8 8, joystick_physical_button9 9, "
-        "joystick_physical_button10 10, joyb_strafeleft -1, joyb_straferight -1, "
-        "joyb_menu_activate 5, joyb_toggle_automap 6, joyb_prevweapon 3, joyb_nextweapon 4";
-    const std::string mapped_extra_runak =
-        std::string(mapped_axes) +
-        "joystick_physical_button0 5, joystick_physical_button1 1, "
-        "joystick_physical_button2 4, joystick_physical_button3 2, "
-        "joystick_physical_button4 0, joystick_physical_button5 3, "
-        "joystick_physical_button6 9, joystick_physical_button7 8, "
-        "joystick_physical_button8 8, joystick_physical_button9 9, "
-        "joystick_physical_button10 10, joyb_strafeleft -1, joyb_straferight -1, "
-        "joyb_menu_activate 6, joyb_toggle_automap 7, joyb_prevweapon 4, joyb_nextweapon 5";
-    // Calibration sets the two axes and leaves the buttons at their defaults.
-    const char *calibrated_extra =
-        "joystick_guid $GUID, joystick_index $INDEX, joystick_x_axis 2, joystick_x_invert 1, "
-        "joystick_y_axis 1, joystick_y_invert 0, joystick_strafe_axis -1, "
-        "joystick_strafe_invert 0, joystick_physical_button0 0, joystick_physical_button1 1, "
-        "joystick_physical_button2 2, joystick_physical_button3 3, "
-        "joystick_physical_button4 4, joystick_physical_button5 5, "
-        "joystick_physical_button6 6, joystick_physical_button7 7, "
-        "joystick_physical_button8 8, joystick_physical_button9 9, "
-        "joystick_physical_button10 10, joyb_strafeleft -1, joyb_straferight -1, "
-        "joyb_menu_activate -1, joyb_toggle_automap -1, joyb_prevweapon -1, "
-        "joyb_nextweapon -1";
+    // Lines of SDL's own database (named after their pads), without their platform, hint and
+    // name-checksum fields, which would tie them to another system or device.
+    const char *hat_pad = // Microsoft SideWinder
+        "a:b0,b:b1,back:b9,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,dpup:h0.1,leftshoulder:b6,"
+        "rightshoulder:b7,start:b8,x:b3,y:b4";
+    const char *half_axis_pad = // 8BitDo SNES30 Gamepad
+        "a:b0,b:b1,back:b10,dpdown:+a1,dpleft:-a0,dpright:+a0,dpup:-a1,leftshoulder:b6,"
+        "rightshoulder:b7,start:b11,x:b3,y:b4";
+    const char *button_pad = // raphnet technologies 1-player WUSBMote v2.2
+        "a:b1,b:b4,back:b2,dpdown:b13,dpleft:b14,dpright:b15,dpup:b12,leftshoulder:b6,"
+        "rightshoulder:b7,start:b3,x:b0,y:b5";
+    const char *one_stick_pad = // 8BitDo M30 Gamepad
+        "a:b0,b:b1,back:b10,guide:b2,leftshoulder:b6,lefttrigger:a4,leftx:a0,lefty:a1,"
+        "rightshoulder:b7,righttrigger:a5,start:b11,x:b3,y:b4";
+    const char *shoulderless_pad = // Nintendo Wii Remote
+        "a:b1,b:b0,back:b4,dpdown:b8,dpleft:b6,dpright:b7,dpup:b5,guide:b2,start:b3,x:b9,y:b10";
+    const char *twin_stick_pad = // 8BitDo N30 Pro 2
+        "a:b0,b:b1,back:b10,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,dpup:h0.1,guide:b2,"
+        "leftshoulder:b6,leftstick:b13,lefttrigger:a4,leftx:a0,lefty:a1,rightshoulder:b7,"
+        "rightstick:b14,righttrigger:a5,rightx:a2,righty:a3,start:b11,x:b3,y:b4";
+    // Hat 0's two directions, the halves of axes 0 and 1, and the buttons 14+15 and 12+13.
+    const char *hat_axes = "131328 0 131584 0 -1 0";
+    const char *stick_axes = "0 0 1 0 -1 0";
     const Case cases[] = {
         // A table row, even with a mapping of SDL's for it.
-        {"table, Vorn", "vorn", "Logitech Dual Action", 4, 12, 1, kPadMapping, false,
-         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 3, joyb_speed 1",
-         known_extra.c_str()},
+        {"table, Vorn", "vorn", "Logitech Dual Action", 4, 12, 1, kPadMapping, false, "1 0 -1 3 1",
+         hat_axes, "0 1 3 2 6 7 4 5 11 9 10", "4 5 8 -1 6 7"},
         {"table, Runak", "runak", "Logitech Dual Action", 4, 12, 1, kPadMapping, false,
-         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 3, joyb_speed 1, joyb_jump 2",
-         known_extra.c_str()},
-        {"mapping, Vorn", "vorn", "Mapped Quillaven Pad", 6, 13, 1, kPadMapping, false,
-         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 1, joyb_speed 2",
-         mapped_extra_vorn.c_str()},
-        {"mapping, Runak", "runak", "Mapped Quillaven Pad", 6, 13, 1, kPadMapping, false,
-         "use_joystick 1, joyb_fire 0, joyb_strafe -1, joyb_use 1, joyb_speed 2, joyb_jump 3",
-         mapped_extra_runak.c_str()},
-        {"calibration, Vorn", "vorn", "Plain Quillaven Pad", 4, 12, 1, nullptr, true,
-         "use_joystick 1, joyb_fire 0, joyb_strafe 1, joyb_use 3, joyb_speed 2", calibrated_extra},
+         "1 0 -1 3 1 2", hat_axes, "0 1 3 2 6 7 4 5 11 9 10", "4 5 8 -1 6 7"},
+        // The shoulders strafe; fire takes the free east face button, or in Runak, whose jump
+        // has that one, the next weapon's.
+        {"hat d-pad, Vorn", "vorn", "Quillaven Hat Pad", 0, 10, 1, hat_pad, false, "1 0 -1 1 -1",
+         hat_axes, "1 0 6 7 3 4 8 9 8 9 10", "2 3 6 7 4 5"},
+        {"hat d-pad, Runak", "runak", "Quillaven Hat Pad", 0, 10, 1, hat_pad, false,
+         "1 0 -1 1 -1 2", hat_axes, "4 0 1 6 7 3 8 9 8 9 10", "3 4 6 7 5 -1"},
+        {"half-axis d-pad, Vorn", "vorn", "Quillaven Half-Axis Pad", 2, 12, 0, half_axis_pad, false,
+         "1 0 -1 1 -1", stick_axes, "1 0 6 7 3 4 11 10 8 9 10", "2 3 6 7 4 5"},
+        {"half-axis d-pad, Runak", "runak", "Quillaven Half-Axis Pad", 2, 12, 0, half_axis_pad,
+         false, "1 0 -1 1 -1 2", stick_axes, "4 0 1 6 7 3 11 10 8 9 10", "3 4 6 7 5 -1"},
+        {"button d-pad, Vorn", "vorn", "Quillaven Button Pad", 0, 16, 0, button_pad, false,
+         "1 0 -1 1 -1", "69390 0 68876 0 -1 0", "4 1 6 7 0 5 3 2 8 9 10", "2 3 6 7 4 5"},
+        {"button d-pad, Runak", "runak", "Quillaven Button Pad", 0, 16, 0, button_pad, false,
+         "1 0 -1 1 -1 2", "69390 0 68876 0 -1 0", "5 1 4 6 7 0 3 2 8 9 10", "3 4 6 7 5 -1"},
+        // The left stick moves and turns.
+        {"one stick, Vorn", "vorn", "Quillaven One-Stick Pad", 6, 12, 0, one_stick_pad, false,
+         "1 0 -1 1 -1", stick_axes, "1 0 6 7 3 4 11 10 8 9 10", "2 3 6 7 4 5"},
+        {"one stick, Runak", "runak", "Quillaven One-Stick Pad", 6, 12, 0, one_stick_pad, false,
+         "1 0 -1 1 -1 2", stick_axes, "4 0 1 6 7 3 11 10 8 9 10", "3 4 6 7 5 -1"},
+        // Nothing strafes and there is no speed button.
+        {"no shoulders, Vorn", "vorn", "Quillaven Shoulderless Pad", 0, 11, 0, shoulderless_pad,
+         false, "1 0 -1 1 -1", "67334 0 67589 0 -1 0", "0 1 9 10 3 4 6 7 8 9 10", "-1 -1 4 5 2 3"},
+        {"no shoulders, Runak", "runak", "Quillaven Shoulderless Pad", 0, 11, 0, shoulderless_pad,
+         false, "1 0 -1 1 -1 2", "67334 0 67589 0 -1 0", "10 1 0 9 3 4 6 7 8 9 10",
+         "-1 -1 4 5 3 -1"},
+        {"twin sticks, Vorn", "vorn", "Quillaven Twin-Stick Pad", 6, 15, 1, twin_stick_pad, false,
+         "1 0 -1 1 2", "2 0 1 0 0 0", "7 0 6 3 4 11 10 7 8 9 10", "-1 -1 5 6 3 4"},
+        {"twin sticks, Runak", "runak", "Quillaven Twin-Stick Pad", 6, 15, 1, twin_stick_pad, false,
+         "1 0 -1 1 2 3", "2 0 1 0 0 0", "7 0 6 1 3 4 11 10 8 9 10", "-1 -1 6 7 4 5"},
+        // Calibration sets the two axes and leaves the buttons at their defaults.
+        {"calibration, Vorn", "vorn", "Plain Quillaven Pad", 4, 12, 1, nullptr, true, "1 0 1 3 2",
+         "2 1 1 0 -1 0", "0 1 2 3 4 5 6 7 8 9 10", "-1 -1 -1 -1 -1 -1"},
         {"calibration, Runak", "runak", "Plain Quillaven Pad", 4, 12, 1, nullptr, true,
-         "use_joystick 1, joyb_fire 0, joyb_strafe 1, joyb_use 3, joyb_speed 2, joyb_jump -1",
-         calibrated_extra},
+         "1 0 1 3 2 -1", "2 1 1 0 -1 0", "0 1 2 3 4 5 6 7 8 9 10", "-1 -1 -1 -1 -1 -1"},
     };
+    std::vector<std::string> extra_names = {
+        "joystick_x_axis",   "joystick_x_invert",    "joystick_y_axis",
+        "joystick_y_invert", "joystick_strafe_axis", "joystick_strafe_invert",
+    };
+    for (int i = 0; i < NUM_VIRTUAL_BUTTONS; ++i) {
+        extra_names.push_back("joystick_physical_button" + std::to_string(i));
+    }
+    extra_names.insert(extra_names.end(),
+                       {"joyb_strafeleft", "joyb_straferight", "joyb_menu_activate",
+                        "joyb_toggle_automap", "joyb_prevweapon", "joyb_nextweapon"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir config;
@@ -1126,8 +1135,18 @@ TEST(GamepadStartupTest, PadSetUpFromTheMainMenuIsSavedToBothFiles) {
         int index = -1;
         char guid[33] = "";
         ASSERT_EQ(sscanf(result.out.c_str(), "pad %d %32s", &index, guid), 2) << result.out;
-        EXPECT_EQ(GamepadLines(ReadTextFile(main_path)), Entries(c.main, guid, index));
-        EXPECT_EQ(GamepadLines(ReadTextFile(extra_path)), Entries(c.extra, guid, index));
+        std::vector<std::string> main_names = {"use_joystick", "joyb_fire", "joyb_strafe",
+                                               "joyb_use", "joyb_speed"};
+        if (std::string(c.family) == "runak") {
+            main_names.push_back("joyb_jump");
+        }
+        EXPECT_EQ(GamepadLines(ReadTextFile(main_path)), Entries(main_names, c.main));
+        std::vector<std::string> extra = {Entry("joystick_guid", "\"" + std::string(guid) + "\""),
+                                          Entry("joystick_index", std::to_string(index))};
+        const std::vector<std::string> rest =
+            Entries(extra_names, std::string(c.axes_values) + " " + c.map + " " + c.extra_buttons);
+        extra.insert(extra.end(), rest.begin(), rest.end());
+        EXPECT_EQ(GamepadLines(ReadTextFile(extra_path)), extra);
     }
 }
 
