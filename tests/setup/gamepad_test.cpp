@@ -282,6 +282,20 @@ TEST_F(GamepadTest, DialogLayoutPerFamily) {
     ASSERT_EQ(ActiveTitle(), kDialogTitle);
     TS_DrawDesktop();
     TsExpectGoldenScreen(GoldenPath("gamepad-runak.txt"));
+    TsCloseAllWindows();
+    Detach(pad);
+
+    // A pad with a d-pad and no sticks, set up from its mapping (Microsoft SideWinder's in
+    // SDL's database): the hat moves and turns, the shoulders strafe.
+    StartFamily(MISSION_VORN);
+    pad = Attach("Quillaven Hat Pad", 0, 10, 1,
+                 "a:b0,b:b1,back:b9,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,dpup:h0.1,"
+                 "leftshoulder:b6,rightshoulder:b7,start:b8,x:b3,y:b4");
+    OpenDetection();
+    PressButton(pad, 0);
+    ASSERT_EQ(ActiveTitle(), kDialogTitle);
+    TS_DrawDesktop();
+    TsExpectGoldenScreen(GoldenPath("gamepad-hat-pad-vorn.txt"));
 }
 
 TEST_F(GamepadTest, KnownControllersMatchByNameOrPrefixAndExactCounts) {
