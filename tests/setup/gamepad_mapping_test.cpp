@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -227,25 +226,81 @@ std::string InputOf(const PadLine &line, const char *element) {
     return found != line.inputs.end() ? found->second : "";
 }
 
-bool IsWholeAxis(const std::string &input) {
-    return std::regex_match(input, std::regex("a[0-9]+~?"));
+// An input as a database writes it: an optional sign, a kind letter and a number, then for a hat
+// a dot and its direction, for an axis an optional "~".
+struct WrittenInput {
+    char sign = 0; // '+', '-' or none
+    char kind = 0; // 'a', 'b' or 'h'; 0 for text that is no input
+    int number = -1;
+    int direction = -1; // a hat's
+    bool reversed = false;
+
+    std::string raw() const { return std::string(1, kind) + std::to_string(number); }
+};
+
+// Digits only, as a number; -1 for anything else.
+int Digits(const std::string &text) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    return std::stoi(text);
 }
 
-// Two opposite directions that one axis code can hold: one hat's, one axis's halves, or two
-// buttons.
-bool IsDirectionPair(const std::string &first, const std::string &second) {
-    std::smatch a, b;
-    const std::regex hat("h([0-9]+)\\.([0-9]+)"), half("([+-])a([0-9]+)"), button("b([0-9]+)");
-    if (std::regex_match(first, a, hat) && std::regex_match(second, b, hat)) {
-        const std::set<std::pair<std::string, std::string>> opposite = {
-            {"1", "4"}, {"4", "1"}, {"2", "8"}, {"8", "2"}};
-        return a[1] == b[1] && opposite.contains({a[2], b[2]});
+WrittenInput ReadWritten(std::string text) {
+    WrittenInput input;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        input.sign = text[0];
+        text.erase(0, 1);
     }
-    if (std::regex_match(first, a, half) && std::regex_match(second, b, half)) {
-        return a[2] == b[2] && a[1] != b[1];
+    if (text.empty() || std::string("abh").find(text[0]) == std::string::npos) {
+        return {};
     }
-    if (std::regex_match(first, a, button) && std::regex_match(second, b, button)) {
-        return a[1] != b[1] && std::stoi(a[1]) < 256 && std::stoi(b[1]) < 256;
+    input.kind = text[0];
+    text.erase(0, 1);
+    if (input.kind == 'a' && text.ends_with("~")) {
+        input.reversed = true;
+        text.pop_back();
+    }
+    if (input.kind == 'h') {
+        const size_t dot = text.find('.');
+        if (dot == std::string::npos) {
+            return {};
+        }
+        input.direction = Digits(text.substr(dot + 1));
+        text.erase(dot);
+    }
+    input.number = Digits(text);
+    const bool signed_right = input.sign == 0 || input.kind == 'a';
+    if (input.number < 0 || (input.kind == 'h' && input.direction < 0) || !signed_right) {
+        return {};
+    }
+    return input;
+}
+
+bool IsWholeAxis(const std::string &text) {
+    const WrittenInput input = ReadWritten(text);
+    return input.kind == 'a' && input.sign == 0;
+}
+
+// Two opposite directions that one axis code can hold: one hat's, one axis's halves (not
+// reversed), or two buttons.
+bool IsDirectionPair(const std::string &first_text, const std::string &second_text) {
+    const WrittenInput a = ReadWritten(first_text), b = ReadWritten(second_text);
+    if (a.kind != b.kind) {
+        return false;
+    }
+    switch (a.kind) {
+    case 'h': {
+        const std::set<std::pair<int, int>> opposite = {{1, 4}, {4, 1}, {2, 8}, {8, 2}};
+        return a.number == b.number && a.number < 256 &&
+               opposite.contains({a.direction, b.direction});
+    }
+    case 'a':
+        return a.number == b.number && a.sign != 0 && b.sign != 0 && a.sign != b.sign &&
+               !a.reversed && !b.reversed;
+    case 'b':
+        return a.number != b.number && a.number < 256 && b.number < 256;
     }
     return false;
 }
@@ -253,11 +308,9 @@ bool IsDirectionPair(const std::string &first, const std::string &second) {
 // The raw inputs the line names: "b3", "a1" (for "a1", "-a1", "a1~"), "h0" (for "h0.4").
 std::set<std::string> RawInputs(const PadLine &line) {
     std::set<std::string> raw;
-    const std::regex input("[+-]?([abh][0-9]+)(\\.[0-9]+|~)?");
     for (const auto &[element, text] : line.inputs) {
-        std::smatch match;
-        if (std::regex_match(text, match, input)) {
-            raw.insert(match[1]);
+        if (const WrittenInput input = ReadWritten(text); input.kind != 0) {
+            raw.insert(input.raw());
         }
     }
     return raw;
@@ -299,9 +352,9 @@ int SpareButtonCount(const PadLine &line, const std::vector<ControllerSetting> &
     std::set<std::string> spare;
     for (const char *element :
          {"a", "b", "x", "y", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger"}) {
-        const std::string input = InputOf(line, element);
-        if (std::regex_match(input, std::regex("b[0-9]+")) && !moving.contains(input)) {
-            spare.insert(input);
+        const WrittenInput input = ReadWritten(InputOf(line, element));
+        if (input.kind == 'b' && !moving.contains(input.raw())) {
+            spare.insert(input.raw());
         }
     }
     return static_cast<int>(spare.size());
