@@ -45,18 +45,19 @@ struct PadActions {
 // - Turn: the right stick's horizontal axis; without it the left stick's; without that, the
 //   d-pad's left and right.
 // - Strafe: the left stick's horizontal axis while the right stick turns; otherwise, on a pad
-//   with both shoulders and two more face or shoulder buttons, the shoulders strafe left and
-//   right.
+//   with both shoulders and two more spare buttons (below) for fire and use, the shoulders
+//   strafe left and right.
 // A d-pad's two directions make one axis when they are the two directions of one hat, the two
 // halves of one raw axis, or two buttons (a button pair).
 // - Buttons, in this order of virtual buttons: fire on the right shoulder, use on the south face
-//   button (a), speed on the left shoulder, jump on the east one (b), previous and next weapon
-//   on the west (x) and north (y) ones, the menu on Start and the automap on Back. An action
-//   whose element is missing, taken by movement or not a plain button takes the first free one
-//   of the east, north, west and south face buttons, the right and left shoulders and the right
-//   and left triggers (where they are buttons), fire first, then use, then the others in order;
-//   should none be free, fire and then use take the button of the last action that holds one
-//   of them. No raw button or axis does two things.
+//   button (a), speed on the left shoulder, jump on the east one (b), strafe left and right
+//   where the shoulders strafe, previous and next weapon on the west (x) and north (y) ones, the
+//   menu on Start and the automap on Back; speed and jump only where `actions` has them. An
+//   action whose element is missing, taken or not a plain button takes the first free spare
+//   button: the east, north, west and south face buttons, the right and left shoulders and the
+//   right and left triggers (where they are buttons), in that order, fire first, then use, then
+//   the others in order. Should none be free, fire and then use take the spare button of the
+//   last action that holds one. No raw button or axis does two things.
 std::vector<ControllerSetting> MappedControllerSettings(const ControllerMapping &mapping,
                                                         const PadActions &actions);
 
