@@ -4,7 +4,36 @@
 
 #include "platform/in_place.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+
+// Read by a signal handler: lock-free atomics only.
+std::atomic<PL_TerminalRestore> terminal_restore{nullptr};
+std::atomic<bool> terminal_screen_used{false};
+
+} // namespace
+
+void PL_SetTerminalRestore(PL_TerminalRestore restore) {
+    if (restore != nullptr) {
+        terminal_screen_used.store(true);
+    }
+    terminal_restore.store(restore);
+}
+
+bool PL_RestoreTerminal() {
+    const PL_TerminalRestore restore = terminal_restore.exchange(nullptr);
+    if (restore == nullptr) {
+        return false;
+    }
+    restore();
+    return true;
+}
+
+bool PL_TerminalScreenUsed() {
+    return terminal_screen_used.load();
+}
 
 std::string PL_ErrorText(int error) {
     if (error == PL_ERROR_NOT_REGULAR) {

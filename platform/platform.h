@@ -149,5 +149,17 @@ void PL_ForgetAtEnd(const char *path);
 // PL_RemoveAtEnd are removed, and the process ends as the signal's default action ends it. On
 // Windows the same holds for Ctrl+C and Ctrl+Break and for the closing of the console, logoff
 // and shutdown. Called before SDL starts, which would otherwise turn SIGINT and SIGTERM into a
-// quit request.
+// quit request. A terminal held by the screen (below) is given back first.
 void PL_EndOnTerminationSignals();
+
+// While the screen is drawn in the terminal, the function that gives the terminal back as the
+// shell had it (normal screen, echo, line mode, cursor); null removes it. PL_RestoreTerminal
+// runs it once and removes it, returning whether there was one: a fatal error calls it before
+// its message, and so does the termination signals' handler, so it must be async-signal-safe.
+using PL_TerminalRestore = void (*)();
+void PL_SetTerminalRestore(PL_TerminalRestore restore);
+bool PL_RestoreTerminal();
+
+// True once a screen has been drawn in the terminal in this run: messages then go to standard
+// error alone, as with "-nogui", never into a message box of a display.
+bool PL_TerminalScreenUsed();

@@ -688,6 +688,7 @@ void RemoveEndPaths() {
 }
 
 void EndOnSignal(int signal_number) {
+    PL_RestoreTerminal();
     RemoveEndPaths();
     // Ended by the signal itself, so whoever waits for the setup sees why it ended.
     struct sigaction action {};

@@ -6,6 +6,7 @@
 
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
+#include "textscreen/terminal.h"
 #include "textscreen/utf8.h"
 
 #include <SDL.h>
@@ -264,7 +265,11 @@ const char *PlatformKeyName(int key) {
     if (scancode < 0) {
         return nullptr;
     }
-    const char *name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode)));
+    // A screen in the terminal has no keyboard layout to ask: the key's own name, which is the
+    // US layout's.
+    const auto code = static_cast<SDL_Scancode>(scancode);
+    const char *name = TS_ScreenInTerminal() ? SDL_GetScancodeName(code)
+                                             : SDL_GetKeyName(SDL_GetKeyFromScancode(code));
     return UsablePlatformName(name) ? name : nullptr;
 }
 
@@ -337,6 +342,12 @@ int TS_GetEvent() {
             break;
         }
     }
+#ifdef QV_TERMINAL_SCREEN
+    // SDL's queue holds only what does not come from the terminal (joysticks, pushed events).
+    if (TS_TerminalScreenOpen()) {
+        return TS_ReadTerminalKey(input.mode);
+    }
+#endif
     return -1;
 }
 
@@ -347,7 +358,14 @@ void TS_WaitForEvent(int timeout) {
         if (timeout == 0 || timeout > remaining) {
             timeout = remaining + 1;
         }
-    } else if (timeout == 0) {
+    }
+#ifdef QV_TERMINAL_SCREEN
+    if (TS_TerminalScreenOpen()) {
+        TS_WaitTerminal(timeout);
+        return;
+    }
+#endif
+    if (timeout == 0) {
         SDL_WaitEvent(nullptr);
         DropPollSentinel();
         return;
@@ -362,6 +380,12 @@ void TS_WaitForEvent(int timeout) {
 }
 
 void TS_GetMousePosition(int *x, int *y) {
+#ifdef QV_TERMINAL_SCREEN
+    if (TS_TerminalScreenOpen()) {
+        TS_TerminalMousePosition(x, y);
+        return;
+    }
+#endif
     int mouse_x = 0;
     int mouse_y = 0;
     int window_w = 0;
@@ -383,6 +407,12 @@ void TS_GetMousePosition(int *x, int *y) {
 }
 
 int TS_GetModifierState(int mod) {
+#ifdef QV_TERMINAL_SCREEN
+    // A terminal tells the modifiers only with the key or click they came with.
+    if (TS_TerminalScreenOpen()) {
+        return mod >= TS_MOD_SHIFT && mod <= TS_MOD_ALT && (TS_TerminalModifiers() >> mod & 1u);
+    }
+#endif
     const SDL_Keymod state = SDL_GetModState();
     switch (mod) {
     case TS_MOD_SHIFT:

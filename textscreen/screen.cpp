@@ -2,8 +2,10 @@
 #include "textscreen/screen.h"
 
 #include "platform/platform.h"
+#include "textscreen/cell.h"
 #include "textscreen/desktop.h"
 #include "textscreen/fonts.h"
+#include "textscreen/terminal.h"
 
 #include <SDL.h>
 
@@ -160,6 +162,8 @@ struct Canvas {
 // directly (pixels other than 32 bits, or a window smaller than the picture) they are drawn into
 // a picture of our own first and copied over, converted and clipped.
 struct ScreenState {
+    // The cells are shown in the terminal (terminal.cpp); nothing below but the cells is used.
+    bool terminal = false;
     const TS_Font *font = nullptr;
     WindowPtr window;
     int picture_w = 0;
@@ -245,20 +249,6 @@ void ReleaseScreen() {
     screen.present_hook = hook;
     screen.present_hook_data = hook_data;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-// The cell as it is drawn now: character in bits 0-7, foreground in 8-11, background in 12-14.
-// A blinking cell in its hidden quarter second has the background's colour as foreground.
-inline uint32_t DrawnCell(const unsigned char *cell, bool blink_hidden) {
-    uint32_t fg = cell[1] & 0x0fu;
-    uint32_t bg = cell[1] >> 4;
-    if (bg & 0x08u) {
-        bg &= 0x07u;
-        if (blink_hidden) {
-            fg = bg;
-        }
-    }
-    return cell[0] | fg << 8 | bg << 12;
 }
 
 // Writes the cells from x1 to x2 (exclusive) of one text row, whose top left pixel is `line`.
@@ -416,7 +406,7 @@ void AddChangedRect(int y, int x1, int x2) {
 // shown only once they are written.
 bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
     // One phase for the whole frame, so that all blinking cells agree.
-    const bool blink_hidden = (SDL_GetTicks64() / 250) % 2 == 0;
+    const bool blink_hidden = TS_BlinkHidden();
     const bool whole = x1 == 0 && y1 == 0 && x2 == TS_SCREEN_W && y2 == TS_SCREEN_H;
     // Most passes change nothing: the same bytes as at the last whole refresh, and no blinking
     // cell or the same blink phase, need no look at single cells.
@@ -444,7 +434,7 @@ bool DrawChangedCells(const Canvas &canvas, int x1, int y1, int x2, int y2) {
         int run_end = -1;
         for (int x = x1; x < x2; ++x) {
             blink |= (cell[x * 2 + 1] & 0x80) != 0;
-            drawn[x] = DrawnCell(cell + x * 2, blink_hidden);
+            drawn[x] = TS_DrawnCell(cell + x * 2, blink_hidden);
             if (drawn[x] == shown[x]) {
                 continue;
             }
@@ -639,6 +629,45 @@ bool ScreenOpen() {
     return screen.window != nullptr && screen.cells != nullptr;
 }
 
+// TEXTSCREEN_TERMINAL: "1" asks for the terminal, "0" for the window whatever comes; without it
+// (or with any other value) the terminal is taken when no display can show the window.
+enum class TerminalChoice { asked, refused, automatic };
+
+TerminalChoice TerminalFromEnvironment() {
+    const std::optional<std::string> value = PL_GetEnv("TEXTSCREEN_TERMINAL");
+    if (value && *value == "1") {
+        return TerminalChoice::asked;
+    }
+    if (value && *value == "0") {
+        return TerminalChoice::refused;
+    }
+    return TerminalChoice::automatic;
+}
+
+// SDL fell back to its driver that shows nothing, without SDL_VIDEODRIVER asking for it: there
+// is no display, and a window there would wait for input nobody can give.
+bool ShowsNothing() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") != 0) {
+        return false;
+    }
+    const std::optional<std::string> asked = PL_GetEnv("SDL_VIDEODRIVER");
+    return !asked || asked->find("offscreen") == std::string::npos;
+}
+
+int OpenTerminal() {
+#ifdef QV_TERMINAL_SCREEN
+    if (TS_OpenTerminalScreen() == 0) {
+        return 0;
+    }
+    screen.terminal = true;
+    screen.cells = std::make_unique<unsigned char[]>(screen_bytes);
+    return 1;
+#else
+    return 0;
+#endif
+}
+
 } // namespace
 
 int TS_InitScreen() {
@@ -646,9 +675,17 @@ int TS_InitScreen() {
     // otherwise test for and present through OpenGL, which costs more and, without a GPU, runs
     // a rasteriser in threads of its own. SDL_FRAMEBUFFER_ACCELERATION in the environment still
     // decides where it is set.
+    const TerminalChoice terminal = TerminalFromEnvironment();
+    if (terminal == TerminalChoice::asked) {
+        return OpenTerminal();
+    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        return 0;
+    const bool started = SDL_Init(SDL_INIT_VIDEO) >= 0;
+    if (!started || ShowsNothing()) {
+        if (started) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        return terminal == TerminalChoice::automatic ? OpenTerminal() : 0;
     }
 
     const TS_Font *font = FontFromEnvironment();
@@ -693,8 +730,29 @@ int TS_InitScreen() {
 }
 
 void TS_ShutdownScreen() {
+#ifdef QV_TERMINAL_SCREEN
+    if (screen.terminal) {
+        TS_CloseTerminalScreen();
+    }
+#endif
     ReleaseScreen();
     TS_EndDesktopSession();
+}
+
+int TS_ScreenInTerminal() {
+    return screen.terminal ? 1 : 0;
+}
+
+void TS_LeaveScreen() {
+#ifdef QV_TERMINAL_SCREEN
+    TS_LeaveTerminalScreen();
+#endif
+}
+
+void TS_ReturnToScreen() {
+#ifdef QV_TERMINAL_SCREEN
+    TS_ReturnToTerminalScreen();
+#endif
 }
 
 unsigned char *TS_GetScreenData() {
@@ -702,6 +760,13 @@ unsigned char *TS_GetScreenData() {
 }
 
 void TS_UpdateScreenArea(int x, int y, int w, int h) {
+#ifdef QV_TERMINAL_SCREEN
+    // The terminal is sent what changed, wherever it is.
+    if (screen.terminal) {
+        TS_RefreshTerminalScreen();
+        return;
+    }
+#endif
     if (!ScreenOpen()) {
         return;
     }
@@ -723,6 +788,11 @@ void TS_UpdateScreen() {
 }
 
 int TS_RefreshScreen() {
+#ifdef QV_TERMINAL_SCREEN
+    if (screen.terminal) {
+        return TS_RefreshTerminalScreen();
+    }
+#endif
     if (!ScreenOpen()) {
         return 0;
     }

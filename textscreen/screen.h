@@ -45,10 +45,23 @@ struct TS_Font {
     unsigned int h;
 };
 
-// Opens the window and the cell buffer (all cells zero: character 0, black on black).
-// Returns 1 on success, 0 when the video subsystem or the window cannot be created.
+// Opens the screen and the cell buffer (all cells zero: character 0, black on black), and
+// returns 1, or 0 when there is none to open. The screen is the window, or the terminal the
+// program was started from: with TEXTSCREEN_TERMINAL=1, or when no display can show a window
+// (SDL falls back to its "offscreen" driver without SDL_VIDEODRIVER naming it, or no video
+// driver starts) and standard input and output are a terminal. TEXTSCREEN_TERMINAL=0 keeps to
+// the window. Builds without a terminal device (Windows) have the window alone.
 int TS_InitScreen();
 void TS_ShutdownScreen();
+
+// 1 while the screen is the terminal.
+int TS_ScreenInTerminal();
+
+// Around a program the setup starts and waits for: a terminal is handed to the program (its
+// normal screen, echo, line mode and cursor) and taken back afterwards, drawn anew; a window
+// stays as it is, not redrawn meanwhile.
+void TS_LeaveScreen();
+void TS_ReturnToScreen();
 
 // The 4000-byte cell buffer: cell (x, y) is the character byte at (y * 80 + x) * 2 followed by
 // its attribute (foreground in bits 0-3, background in bits 4-6, blink in bit 7).
@@ -64,6 +77,7 @@ void TS_UpdateScreen();
 // glyphs of changed cells are drawn again, and only their rectangles are sent to the screen.
 int TS_RefreshScreen();
 
+// Null while the screen is the terminal.
 SDL_Window *TS_GetScreenWindow();
 
 // Called with the window's surface, holding the finished picture, just before each present;
