@@ -5,6 +5,7 @@
 #include "foundation/exit_hook.h"
 #include "foundation/message.h"
 #include "foundation/misc.h"
+#include "platform/platform.h"
 
 #include <SDL.h>
 
@@ -36,7 +37,8 @@ ExitHandler exit_handler = nullptr;
 } // namespace
 
 void I_ShowErrorBox(const char *message) {
-    if (!M_ArgExists("-nogui")) {
+    // A setup in the terminal may have no display for a box; its messages go to standard error.
+    if (!M_ArgExists("-nogui") && !PL_TerminalScreenUsed()) {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
                                  nullptr);
     }
@@ -61,6 +63,8 @@ void I_Error(const char *format, ...) {
         exit(-1);
     }
     already_quitting = true;
+    // The message goes to the shell's screen, not over the setup's.
+    PL_RestoreTerminal();
 
     va_list args;
     va_start(args, format);

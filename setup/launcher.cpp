@@ -59,6 +59,8 @@ void RemoveRunPath(const std::string &path, bool directory) {
 // A response file that is not there, or not whole, must start no game: the game would run
 // without its arguments ("Connect" connecting nowhere). The run's files go at the exit.
 [[noreturn]] void FailResponseFile() {
+    // The message is for the shell's screen, not over the setup's.
+    PL_RestoreTerminal();
     I_Warning("Error opening response file\n");
     I_ShowErrorBox("Error opening response file");
     I_Exit(-1);
@@ -170,12 +172,15 @@ int RunGame(ResponseFile *response_file) {
     std::string argument = "@" + response_file->path;
     std::string game = GameExecutablePath();
     int result = -1;
+    // A screen in the terminal hands it to the game meanwhile, and is drawn anew afterwards.
+    TS_LeaveScreen();
     int error = PL_RunProgram(game, argument, &result);
     if (error != 0) {
         // Otherwise the setup would just end (or return to the dialog) without a word.
         I_ReportError("Failed to start the game '%s': %s", game.c_str(),
                       PL_ErrorText(error).c_str());
     }
+    TS_ReturnToScreen();
     RemoveResponseFile(response_file);
     return result;
 }

@@ -135,11 +135,15 @@ void OpenScreen() {
         I_Warning("Failed to initialize GUI\n");
         I_Exit(-1);
     }
-    SDL_Surface *icon = SDL_CreateRGBSurfaceFrom(
-        const_cast<uint32_t *>(SetupIconPixels()), SETUP_ICON_W, SETUP_ICON_H, 32, SETUP_ICON_W * 4,
-        0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu);
+    SDL_Window *window = TS_GetScreenWindow();
+    SDL_Surface *icon =
+        window == nullptr
+            ? nullptr
+            : SDL_CreateRGBSurfaceFrom(const_cast<uint32_t *>(SetupIconPixels()), SETUP_ICON_W,
+                                       SETUP_ICON_H, 32, SETUP_ICON_W * 4, 0xff000000u, 0x00ff0000u,
+                                       0x0000ff00u, 0x000000ffu);
     if (icon != nullptr) {
-        SDL_SetWindowIcon(TS_GetScreenWindow(), icon);
+        SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
     UpdateWindowTitle();

@@ -137,7 +137,12 @@ int PromptKeyListener(TS_Window *prompt, int key, void *user_data) {
 
 void AskForKey(KeyInput *input) {
     input->check_duplicates = TS_GetModifierState(TS_MOD_SHIFT) ? 0 : 1;
-    TS_Window *prompt = TS_MessageBox(nullptr, "Press the new key...");
+    // A terminal sends characters, not keys: a modifier pressed alone never reaches it.
+    TS_Window *prompt = TS_MessageBox(
+        nullptr, "%s",
+        TS_ScreenInTerminal() ? "Press the new key...\n\nA terminal cannot report Shift, Ctrl\n"
+                                "or Alt alone: bind those in the window."
+                              : "Press the new key...");
     TS_SetWindowKeyListener(prompt, PromptKeyListener, input);
     TS_SignalConnect(TS_WIDGET(prompt), "closed", RestoreInputMode, nullptr);
     // Every physical key, modifiers included, arrives as its own code, whatever the layout.
