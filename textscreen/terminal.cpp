@@ -334,14 +334,29 @@ int UnshiftedKey(int c) {
 
 constexpr int kNoReport = -2;
 
+// The character that follows in the input already read, if any; a key the terminal library
+// decoded is left for the next read.
 int ReadNextCharacter() {
     wint_t c;
     const int result = wget_wch(stdscr, &c);
-    if (result == ERR) {
+    if (result == KEY_CODE_YES) {
+        ungetch(static_cast<int>(c));
         return -1;
     }
-    // A key of the terminal library here means the Escape stood alone.
     return result == OK ? static_cast<int>(c) : -1;
+}
+
+// After an Escape that the terminal library did not make a key of: the next character, which
+// begins a sequence it does not know ('[' or 'O') or is a key pressed with Alt; -1 when the
+// Escape stands alone. A control key after it (another Escape, Enter, Tab) is left for the next
+// read, as a press of its own.
+int AfterEscape() {
+    const int next = ReadNextCharacter();
+    if (next >= 0 && (next < 32 || next == 127)) {
+        unget_wch(static_cast<wchar_t>(next));
+        return -1;
+    }
+    return next;
 }
 
 // The rest of an escape sequence the terminal library did not know: the keypad's digits in
@@ -368,7 +383,7 @@ int UnknownSequence(int introducer) {
 int KeyOfCharacter(int c, int mode) {
     switch (c) {
     case 27: {
-        const int next = ReadNextCharacter();
+        const int next = AfterEscape();
         if (next < 0) {
             return KEY_ESC;
         }
@@ -411,7 +426,7 @@ int KeyOfCharacter(int c, int mode) {
 int TextOfCharacter(int c) {
     switch (c) {
     case 27: {
-        const int next = ReadNextCharacter();
+        const int next = AfterEscape();
         if (next == '[' || next == 'O') {
             UnknownSequence(next);
             return kNoReport;

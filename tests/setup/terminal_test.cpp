@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The real program in a real terminal: tmux runs it in a pseudo-terminal of a chosen size, keys
+// go in with send-keys and the screen comes back with capture-pane. The terminal must show what
+// the window shows, save what the window saves, and give the terminal back as it found it.
+#include "tests/setup/setup_fixture.h"
+#include "tests/setup/startup_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines without their trailing blanks, which capture-pane leaves out.
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The 80 x 25 part of a terminal's lines that starts at (left, top), trimmed as above.
+std::string ScreenPart(const std::vector<std::string> &lines, int left, int top) {
+    std::string part;
+    for (int y = top; y < top + TS_SCREEN_H; ++y) {
+        std::string line = y < static_cast<int>(lines.size()) ? lines[y] : "";
+        // Columns count characters, and the screen's characters are one to three bytes.
+        const char *start = TS_UTF8Skip(line.c_str(), static_cast<unsigned int>(left));
+        line = start;
+        line.erase(line.find_last_not_of(' ') + 1);
+        part += line + "\n";
+    }
+    return part;
+}
+
+// Whether `stty -a` lists `flag` as on (off flags read "-flag").
+bool HasFlag(const std::string &stty, const std::string &flag) {
+    std::istringstream words(stty);
+    std::string word;
+    while (words >> word) {
+        if (word == flag) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WaitUntil(const std::function<bool()> &done, int seconds = 15) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// A tmux server of the test's own (its socket in a directory of the test's own) with one pane
+// that runs the setup in `directory`, then records its exit status and the terminal's mode
+// after it (`stty -a`) and waits to be killed.
+class TerminalSession {
+  public:
+    TerminalSession(const TempDir &directory, int width, int height,
+                    const std::vector<std::string> &setup_args,
+                    const std::vector<std::string> &environment = {"TEXTSCREEN_TERMINAL=1"})
+        : dir_(directory.path()) {
+        const std::string script = dir_ + "/run.sh";
+        std::ofstream out(script);
+        out << "cd '" << dir_ << "' || exit 1\n";
+        out << "env";
+        for (const std::string &setting : environment) {
+            out << " '" << setting << "'";
+        }
+        out << " '" << setup_path_ << "'";
+        for (const std::string &arg : setup_args) {
+            out << " '" << arg << "'";
+        }
+        out << "\necho $? > status\nstty -a > stty-after\nexec sleep 600\n";
+        out.close();
+        std::ofstream config(dir_ + "/tmux.conf");
+        // 16 colours and the mouse reports of the terminal type tmux describes itself with.
+        config << "set -g default-terminal tmux-256color\n";
+        config.close();
+        const ChildResult started = Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x",
+                                          std::to_string(width), "-y", std::to_string(height), "-e",
+                                          "LC_ALL=C.UTF-8", "-e", "TEMP=" + dir_, "sh " + script});
+        started_ = started.exit_status == 0;
+        EXPECT_TRUE(started_) << started.out << started.err;
+    }
+    ~TerminalSession() { Tmux({"kill-server"}); }
+
+    bool started() const { return started_; }
+
+    static bool Available() { return RunProgram("tmux", {"-V"}).exit_status == 0; }
+
+    ChildResult Tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-S", dir_ + "/tmux.sock"});
+        return RunProgram("tmux", args);
+    }
+
+    // The pane's lines as it shows them now; with colours and attributes as escape sequences
+    // when `escapes`.
+    std::string Capture(bool escapes = false) const {
+        std::vector<std::string> args = {"capture-pane", "-p"};
+        if (escapes) {
+            args.push_back("-e");
+        }
+        return Tmux(args).out;
+    }
+    std::string Screen(int left = 0, int top = 0) const {
+        return ScreenPart(Lines(Capture()), left, top);
+    }
+    bool WaitForText(const std::string &text) const {
+        return WaitUntil([&] { return Capture().find(text) != std::string::npos; });
+    }
+    // Waits until the 80 x 25 screen at (left, top) reads `expected`; false with *seen the last
+    // screen read when it never did.
+    bool WaitForScreen(const std::string &expected, std::string *seen, int left = 0,
+                       int top = 0) const {
+        return WaitUntil([&] {
+                   *seen = Screen(left, top);
+                   return *seen == expected || Ended();
+               }) &&
+               *seen == expected;
+    }
+    void Keys(const std::vector<std::string> &keys) const {
+        std::vector<std::string> args = {"send-keys"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Tmux(args);
+    }
+    // Presses each key once the one before it shows on screen, as a person types: keys that
+    // arrive together are all handled before the window that the first one opens is drawn.
+    void Type(const std::vector<std::string> &keys) const {
+        for (const std::string &key : keys) {
+            const std::string before = Capture(true);
+            Keys({key});
+            EXPECT_TRUE(WaitUntil([&] { return Capture(true) != before || Ended(); }))
+                << "nothing changed after " << key << ":\n"
+                << Capture();
+        }
+    }
+    void Bytes(const std::vector<std::string> &hex) const {
+        std::vector<std::string> args = {"send-keys", "-H"};
+        args.insert(args.end(), hex.begin(), hex.end());
+        Tmux(args);
+    }
+
+    std::string File(const std::string &name) const { return dir_ + "/" + name; }
+    bool Ended() const { return FileExists(File("stty-after")); }
+    std::string ExitStatus() const { return ReadFileBytes(File("status")); }
+
+    // The setup's process: the child of the pane's shell.
+    pid_t SetupPid() const {
+        const pid_t shell = std::atoi(Tmux({"display-message", "-p", "#{pane_pid}"}).out.c_str());
+        for (const auto &entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, name, state;
+            pid_t parent = 0;
+            if (stat >> pid >> name >> state >> parent && parent == shell) {
+                return std::atoi(pid.c_str());
+            }
+        }
+        return -1;
+    }
+
+  private:
+    std::string dir_;
+    std::string setup_path_ = QV_SETUP_PATH;
+    bool started_ = false;
+};
+
+#define REQUIRE_TMUX()                                                                             \
+    do {                                                                                           \
+        if (!TerminalSession::Available()) {                                                       \
+            if (getenv("CI") != nullptr) {                                                         \
+                FAIL() << "CI must run the terminal tests: tmux is missing";                       \
+            }                                                                                      \
+            GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";            \
+        }                                                                                          \
+    } while (0)
+
+// A key as tmux names it and as SDL's scancode, so one walk drives the terminal and the window.
+struct Key {
+    const char *tmux;
+    SDL_Scancode scancode;
+};
+const Key kDown = {"Down", SDL_SCANCODE_DOWN};
+const Key kUp = {"Up", SDL_SCANCODE_UP};
+const Key kEnter = {"Enter", SDL_SCANCODE_RETURN};
+const Key kEscape = {"Escape", SDL_SCANCODE_ESCAPE};
+const Key kSpace = {"Space", SDL_SCANCODE_SPACE};
+const Key kTab = {"Tab", SDL_SCANCODE_TAB};
+const Key kF2 = {"F2", SDL_SCANCODE_F2};
+const Key kQ = {"q", SDL_SCANCODE_Q};
+
+// A walk from the main menu to one screen, and back.
+struct Walk {
+    const char *title; // what the screen shows
+    std::vector<Key> keys;
+    std::vector<Key> back;
+};
+
+std::vector<Key> Repeated(const Key &key, int times, std::vector<Key> then = {}) {
+    std::vector<Key> keys(static_cast<size_t>(times), key);
+    keys.insert(keys.end(), then.begin(), then.end());
+    return keys;
+}
+
+// Down n times from the first button of the main menu and Enter open its n-th dialog; Escape
+// and Up n times come back.
+Walk MenuWalk(const char *title, int position) {
+    std::vector<Key> back = {kEscape};
+    back.insert(back.end(), static_cast<size_t>(position), kUp);
+    return {title, Repeated(kDown, position, {kEnter}), back};
+}
+
+// The main menu itself, every dialog it opens in its order, and the warp dialog.
+const std::vector<Walk> kDialogs = {
+    {"Main Menu", {}, {}},
+    MenuWalk("Display Configuration", 0),
+    MenuWalk("Sound configuration", 1),
+    MenuWalk("Keyboard configuration", 2),
+    MenuWalk("Mouse configuration", 3),
+    MenuWalk("Gamepad/Joystick configuration", 4),
+    MenuWalk("Compatibility", 5),
+    MenuWalk("Start multiplayer game", 7),
+    MenuWalk("Join multiplayer game", 8),
+    MenuWalk("Multiplayer Configuration", 9),
+    {"Level Warp", {kF2}, {kEscape}},
+};
+
+// The window's screens for `walks`, one after the other, in a setup of `family` with its files
+// in `config`: the real start-up in a child process with the dummy video driver. Leaves by the
+// quit prompt's "No".
+std::vector<std::string> WindowScreens(const char *family, const TempDir &config,
+                                       const std::vector<Walk> &walks) {
+    std::vector<SetupStep> steps;
+    for (const Walk &walk : walks) {
+        for (const Key &key : walk.keys) {
+            steps.emplace_back(key.scancode);
+        }
+        steps.push_back(SetupStep::PrintScreen());
+        for (const Key &key : walk.back) {
+            steps.emplace_back(key.scancode);
+        }
+    }
+    steps.insert(steps.end(), {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+    ResetSetupState();
+    const ChildResult result =
+        RunSetupInChild({"quillaven-setup", "-game", family, "-config", config.File("main.cfg"),
+                         "-extraconfig", config.File("extra.cfg"), "-nogui"},
+                        steps);
+    ResetSetupState();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    // Each screen begins with the title bar; the configuration paths come before the first.
+    std::vector<std::string> screens;
+    const std::vector<std::string> lines = Lines(result.out);
+    for (size_t i = 0; i + TS_SCREEN_H <= lines.size(); ++i) {
+        if (lines[i].rfind(" Quillaven ", 0) != 0) {
+            continue;
+        }
+        std::string screen;
+        for (size_t y = i; y < i + TS_SCREEN_H; ++y) {
+            screen += lines[y] + "\n";
+        }
+        screens.push_back(screen);
+        i += TS_SCREEN_H - 1;
+    }
+    return screens;
+}
+
+std::vector<std::string> TmuxKeys(const std::vector<Key> &keys) {
+    std::vector<std::string> names;
+    for (const Key &key : keys) {
+        names.push_back(key.tmux);
+    }
+    return names;
+}
+
+std::string GoldenPath(const char *name) {
+    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
+}
+
+std::vector<std::string> SetupArgs(const char *family, const TempDir &dir) {
+    return {
+        "-game", family, "-config", dir.File("main.cfg"), "-extraconfig", dir.File("extra.cfg")};
+}
+
+TEST(TerminalScreenTest, MainMenuAndEveryDialogShowWhatTheWindowShows) {
+    REQUIRE_TMUX();
+    for (const char *family : {"vorn", "runak"}) {
+        SCOPED_TRACE(family);
+        TempDir window_config;
+        const std::vector<std::string> expected = WindowScreens(family, window_config, kDialogs);
+        ASSERT_EQ(expected.size(), kDialogs.size());
+
+        TempDir dir;
+        TerminalSession terminal(dir, 80, 25, SetupArgs(family, dir));
+        ASSERT_TRUE(terminal.started());
+        for (size_t i = 0; i < kDialogs.size(); ++i) {
+            SCOPED_TRACE(kDialogs[i].title);
+            terminal.Keys(TmuxKeys(kDialogs[i].keys));
+            std::string seen;
+            EXPECT_TRUE(terminal.WaitForScreen(expected[i], &seen))
+                << "the window:\n"
+                << expected[i] << "the terminal:\n"
+                << seen;
+            terminal.Keys(TmuxKeys(kDialogs[i].back));
+        }
+        terminal.Keys({"Escape", "Down", "Enter"});
+        EXPECT_TRUE(WaitUntil([&] { return terminal.Ended(); }));
+        EXPECT_EQ(terminal.ExitStatus(), "0\n");
+    }
+}
+
+// A walk through the display, keyboard and multiplayer dialogs that changes one thing in each
+// (full screen off, Move Forward on q, the player name), then "Yes" in the quit prompt.
+TEST(TerminalScreenTest, AWalkThroughTheDialogsSavesWhatTheSameWalkInTheWindowSaves) {
+    REQUIRE_TMUX();
+    const std::vector<Key> display = {kEnter, kSpace, kEscape};
+    const std::vector<Key> keyboard = {kDown, kDown, kEnter, kEnter, kQ, kEscape, kUp, kUp};
+    const std::vector<Key> multiplayer_open = Repeated(kDown, 9, {kEnter, kEnter});
+    const std::vector<Key> multiplayer_close = {kEnter, kEscape};
+
+    TempDir window_config;
+    std::vector<SetupStep> steps;
+    for (const std::vector<Key> *part : {&display, &keyboard, &multiplayer_open}) {
+        for (const Key &key : *part) {
+            steps.emplace_back(key.scancode);
+        }
+    }
+    // One character a text event, as a keyboard types them.
+    steps.emplace_back(+[] { TsPushText("A"); });
+    steps.emplace_back(+[] { TsPushText("d"); });
+    steps.emplace_back(+[] { TsPushText("a"); });
+    for (const Key &key : multiplayer_close) {
+        steps.emplace_back(key.scancode);
+    }
+    steps.insert(steps.end(), {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN});
+    ResetSetupState();
+    const ChildResult window = RunSetupInChild({"quillaven-setup", "-game", "vorn", "-config",
+                                                window_config.File("main.cfg"), "-extraconfig",
+                                                window_config.File("extra.cfg"), "-nogui"},
+                                               steps);
+    ResetSetupState();
+    ASSERT_EQ(window.exit_status, 0) << window.err;
+
+    TempDir dir;
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    terminal.Type(TmuxKeys(display));
+    terminal.Type(TmuxKeys(keyboard));
+    terminal.Type(TmuxKeys(multiplayer_open));
+    terminal.Keys({"-l", "Ada"});
+    terminal.Type(TmuxKeys(multiplayer_close));
+    terminal.Type({"Escape", "Enter"});
+    ASSERT_TRUE(WaitUntil([&] { return terminal.Ended(); })) << terminal.Capture();
+    EXPECT_EQ(terminal.ExitStatus(), "0\n");
+
+    // The family's defaults, which the walk changed in each file.
+    const std::pair<const char *, const char *> files[] = {{"main.cfg", "default.cfg"},
+                                                           {"extra.cfg", "quillaven-vorn.cfg"}};
+    for (const auto &[file, defaults] : files) {
+        SCOPED_TRACE(file);
+        const std::string saved = ReadFileBytes(window_config.File(file));
+        EXPECT_EQ(ReadFileBytes(dir.File(file)), saved);
+        EXPECT_NE(saved, ReadFileBytes(GoldenPath(defaults)));
+    }
+    const std::string extra = ReadFileBytes(window_config.File("extra.cfg"));
+    EXPECT_NE(extra.find("Ada\""), std::string::npos) << "the walk changed no name:\n" << extra;
+}
+
+// A screen that does not fit says what it needs and comes back when the terminal grows; a
+// larger terminal shows it centred, and a click lands on the cell it shows.
+TEST(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheScreen) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    TerminalSession terminal(dir, 60, 20, SetupArgs("vorn", dir));
+    ASSERT_TRUE(terminal.started());
+    EXPECT_TRUE(terminal.WaitForText("Please make this terminal at least 80x25 (it is 60x20)."))
+        << terminal.Capture();
+    // Keys typed blind do nothing.
+    terminal.Keys({"Enter"});
+
+    terminal.Tmux({"resize-window", "-x", "100", "-y", "30"});
+    ASSERT_TRUE(terminal.WaitForText("Main Menu")) << terminal.Capture();
+    const std::vector<std::string> lines = Lines(terminal.Capture());
+    ASSERT_GE(lines.size(), 3u);
+    // Ten columns and two rows around the screen.
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].rfind("           Quillaven Vorn Setup", 0), 0u) << lines[2];
+    const std::string menu = ScreenPart(lines, 10, 2);
+    EXPECT_EQ(menu.find("Display Configuration"), std::string::npos) << menu;
+
+    // "Configure Sound" is on row 8 of the screen, column 25: row 10, column 35 of the
+    // terminal. Mouse reports count from 1, plus 32.
+    terminal.Bytes({"1b", "5b", "4d", "20", "44", "2b"});
+    terminal.Bytes({"1b", "5b", "4d", "23", "44", "2b"});
+    EXPECT_TRUE(terminal.WaitForText("Sound configuration")) << terminal.Capture();
+}
+
+// SIGTERM ends the setup at once; the shell gets its terminal back: echo and line mode.
+TEST(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    const pid_t setup = terminal.SetupPid();
+    ASSERT_GT(setup, 0);
+    ASSERT_EQ(kill(setup, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return terminal.Ended(); })) << terminal.Capture();
+    EXPECT_EQ(terminal.ExitStatus(), std::to_string(128 + SIGTERM) + "\n");
+    const std::string mode = ReadFileBytes(terminal.File("stty-after"));
+    for (const char *flag : {"icanon", "echo", "icrnl", "isig"}) {
+        EXPECT_TRUE(HasFlag(mode, flag)) << flag << " is off:\n" << mode;
+    }
+    // The shell's own screen is back, the setup's is gone.
+    EXPECT_EQ(terminal.Capture().find("Main Menu"), std::string::npos) << terminal.Capture();
+    EXPECT_FALSE(FileExists(dir.File("main.cfg")));
+}
+
+} // namespace
