@@ -82,30 +82,37 @@ class TerminalSession {
   public:
     TerminalSession(const TempDir &directory, int width, int height,
                     const std::vector<std::string> &setup_args,
-                    const std::vector<std::string> &environment = {"TEXTSCREEN_TERMINAL=1"})
-        : dir_(directory.path()) {
+                    const std::vector<std::string> &environment = {"TEXTSCREEN_TERMINAL=1"},
+                    const std::string &setup_path = QV_SETUP_PATH, bool from_a_shell = false)
+        : dir_(directory.path()), setup_path_(setup_path) {
+        std::string command = "env -u SDL_VIDEODRIVER";
+        for (const std::string &setting : environment) {
+            command += " '" + setting + "'";
+        }
+        command += " '" + setup_path_ + "'";
+        for (const std::string &arg : setup_args) {
+            command += " '" + arg + "'";
+        }
         const std::string script = dir_ + "/run.sh";
         std::ofstream out(script);
-        out << "cd '" << dir_ << "' || exit 1\n";
-        out << "env";
-        for (const std::string &setting : environment) {
-            out << " '" << setting << "'";
-        }
-        out << " '" << setup_path_ << "'";
-        for (const std::string &arg : setup_args) {
-            out << " '" << arg << "'";
-        }
-        out << "\necho $? > status\nstty -a > stty-after\nexec sleep 600\n";
+        out << "cd '" << dir_ << "' || exit 1\n" << command << "\n";
+        out << "echo $? > status\nstty -a > stty-after\nexec sleep 600\n";
         out.close();
         std::ofstream config(dir_ + "/tmux.conf");
         // 16 colours and the mouse reports of the terminal type tmux describes itself with.
         config << "set -g default-terminal tmux-256color\n";
         config.close();
-        const ChildResult started = Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x",
-                                          std::to_string(width), "-y", std::to_string(height), "-e",
-                                          "LC_ALL=C.UTF-8", "-e", "TEMP=" + dir_, "sh " + script});
+        const ChildResult started =
+            Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", std::to_string(width), "-y",
+                  std::to_string(height), "-e", "LC_ALL=C.UTF-8", "-e", "TEMP=" + dir_,
+                  from_a_shell ? "sh -i" : "sh " + script});
         started_ = started.exit_status == 0;
         EXPECT_TRUE(started_) << started.out << started.err;
+        // Typed at an interactive shell, the setup is a job of its own, as a user starts it.
+        if (from_a_shell) {
+            Keys({"-l", "cd '" + dir_ + "' && " + command});
+            Keys({"Enter"});
+        }
     }
     ~TerminalSession() { Tmux({"kill-server"}); }
 
@@ -169,6 +176,13 @@ class TerminalSession {
     bool Ended() const { return FileExists(File("stty-after")); }
     std::string ExitStatus() const { return ReadFileBytes(File("status")); }
 
+    // The terminal device of the pane.
+    std::string Tty() const {
+        std::string tty = Tmux({"display-message", "-p", "#{pane_tty}"}).out;
+        tty.erase(tty.find_last_not_of("\n") + 1);
+        return tty;
+    }
+
     // The setup's process: the child of the pane's shell.
     pid_t SetupPid() const {
         const pid_t shell = std::atoi(Tmux({"display-message", "-p", "#{pane_pid}"}).out.c_str());
@@ -185,7 +199,7 @@ class TerminalSession {
 
   private:
     std::string dir_;
-    std::string setup_path_ = QV_SETUP_PATH;
+    std::string setup_path_;
     bool started_ = false;
 };
 
@@ -440,6 +454,124 @@ TEST(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
     // The shell's own screen is back, the setup's is gone.
     EXPECT_EQ(terminal.Capture().find("Main Menu"), std::string::npos) << terminal.Capture();
     EXPECT_FALSE(FileExists(dir.File("main.cfg")));
+}
+
+// Ctrl+Z stops the setup with the shell's mode and screen back; "fg" brings it back with its
+// screen as it was.
+TEST(TerminalScreenTest, CtrlZStopsTheSetupWithTheTerminalGivenBack) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), {"TEXTSCREEN_TERMINAL=1"},
+                             QV_SETUP_PATH, true);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    const std::string menu = terminal.Screen();
+
+    terminal.Keys({"C-z"});
+    ASSERT_TRUE(terminal.WaitForText("Stopped")) << terminal.Capture();
+    EXPECT_EQ(terminal.Capture().find("Main Menu"), std::string::npos) << terminal.Capture();
+    const ChildResult mode = RunProgram("stty", {"-a", "-F", terminal.Tty()});
+    ASSERT_EQ(mode.exit_status, 0) << mode.err;
+    for (const char *flag : {"icanon", "echo"}) {
+        EXPECT_TRUE(HasFlag(mode.out, flag)) << flag << " is off while stopped:\n" << mode.out;
+    }
+
+    terminal.Keys({"-l", "fg"});
+    terminal.Keys({"Enter"});
+    std::string seen;
+    EXPECT_TRUE(terminal.WaitForScreen(menu, &seen)) << seen;
+    // And it still answers.
+    terminal.Keys({"Enter"});
+    EXPECT_TRUE(terminal.WaitForText("Display Configuration")) << terminal.Capture();
+}
+
+// The test action runs the game: the game gets the terminal as the shell has it (its own
+// screen, echo, line mode), reads what is typed, and afterwards the dialog is drawn again.
+TEST(TerminalScreenTest, TheGameGetsTheTerminalAndTheSetupComesBackAfterIt) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    // The game is looked for beside the setup: a copy of the setup, with a game of the test's own.
+    const std::string setup = dir.File("quillaven-setup");
+    fs::copy_file(QV_SETUP_PATH, setup);
+    const std::string game = dir.Write("quillaven-vorn", "#!/bin/sh\n"
+                                                         "stty -a > game-stty\n"
+                                                         "echo 'The game runs; type a line.'\n"
+                                                         "read line\n"
+                                                         "echo \"$line\" > game-line\n");
+    fs::permissions(game, fs::perms::owner_all);
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), {"TEXTSCREEN_TERMINAL=1"}, setup);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    terminal.Type({"Down", "Down", "Enter"});
+    ASSERT_TRUE(terminal.WaitForText("Keyboard configuration"));
+    const std::string dialog = terminal.Screen();
+
+    terminal.Keys({"t"});
+    ASSERT_TRUE(terminal.WaitForText("The game runs; type a line.")) << terminal.Capture();
+    EXPECT_EQ(terminal.Capture().find("Keyboard configuration"), std::string::npos);
+    terminal.Keys({"-l", "over"});
+    terminal.Keys({"Enter"});
+    std::string seen;
+    EXPECT_TRUE(terminal.WaitForScreen(dialog, &seen)) << seen;
+    EXPECT_EQ(ReadFileBytes(dir.File("game-line")), "over\n");
+    const std::string mode = ReadFileBytes(dir.File("game-stty"));
+    for (const char *flag : {"icanon", "echo", "icrnl"}) {
+        EXPECT_TRUE(HasFlag(mode, flag)) << flag << " is off for the game:\n" << mode;
+    }
+    terminal.Type({"Escape", "Escape", "Down", "Enter"});
+    EXPECT_TRUE(WaitUntil([&] { return terminal.Ended(); }));
+    EXPECT_EQ(terminal.ExitStatus(), "0\n");
+}
+
+// What one key press in a menu costs on the line: the two buttons whose colours change, not the
+// screen.
+TEST(TerminalScreenTest, OneKeyPressInAMenuWritesFewBytes) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    const std::string output = dir.File("output");
+    terminal.Tmux({"pipe-pane", "-O", "cat > '" + output + "'"});
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(output); }));
+    terminal.Type({"Down"});
+    // The pipe carries what the pane got once the screen shows it.
+    uintmax_t bytes = 0;
+    WaitUntil([&] {
+        const uintmax_t now = fs::file_size(output);
+        const bool settled = now > 0 && now == bytes;
+        bytes = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return settled;
+    });
+    terminal.Tmux({"pipe-pane"});
+    printf("bytes written for one key press in the main menu: %ju\n", bytes);
+    RecordProperty("bytes_per_menu_key", static_cast<int>(bytes));
+    EXPECT_GT(bytes, 0u);
+    // The whole screen is over 2000 cells; the two buttons are 62.
+    EXPECT_LT(bytes, 400u);
+}
+
+// Without a display the setup comes up in the terminal it was started from; without a display
+// and without a terminal it says so and ends, instead of waiting in a window nobody sees.
+TEST(TerminalScreenTest, WithoutADisplayTheTerminalIsTakenOrTheSetupEnds) {
+    REQUIRE_TMUX();
+    const std::vector<std::string> no_display = {
+        "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "TEXTSCREEN_TERMINAL"};
+    TempDir dir;
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), no_display);
+    ASSERT_TRUE(terminal.started());
+    EXPECT_TRUE(terminal.WaitForText("Main Menu")) << terminal.Capture();
+
+    TempDir plain;
+    std::vector<std::string> args = {"20", "env", "-u", "SDL_VIDEODRIVER"};
+    args.insert(args.end(), no_display.begin(), no_display.end());
+    args.push_back(QV_SETUP_PATH);
+    const std::vector<std::string> setup_args = SetupArgs("vorn", plain);
+    args.insert(args.end(), setup_args.begin(), setup_args.end());
+    const ChildResult ended = RunProgram("timeout", args);
+    EXPECT_EQ(ended.exit_status, 255) << "124 is a setup that waited invisibly\n" << ended.err;
+    EXPECT_NE(ended.err.find("Failed to initialize GUI\n"), std::string::npos) << ended.err;
 }
 
 } // namespace
