@@ -83,7 +83,8 @@ class TerminalSession {
     TerminalSession(const TempDir &directory, int width, int height,
                     const std::vector<std::string> &setup_args,
                     const std::vector<std::string> &environment = {"TEXTSCREEN_TERMINAL=1"},
-                    const std::string &setup_path = QV_SETUP_PATH, bool from_a_shell = false)
+                    const std::string &setup_path = QV_SETUP_PATH, bool from_a_shell = false,
+                    const std::string &terminal_type = "tmux-256color")
         : dir_(directory.path()), setup_path_(setup_path) {
         std::string command = "env -u SDL_VIDEODRIVER";
         for (const std::string &setting : environment) {
@@ -99,8 +100,8 @@ class TerminalSession {
         out << "echo $? > status\nstty -a > stty-after\nexec sleep 600\n";
         out.close();
         std::ofstream config(dir_ + "/tmux.conf");
-        // 16 colours and the mouse reports of the terminal type tmux describes itself with.
-        config << "set -g default-terminal tmux-256color\n";
+        // By default 16 colours and the mouse reports of the type tmux describes itself with.
+        config << "set -g default-terminal " << terminal_type << "\n";
         config.close();
         const ChildResult started =
             Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", std::to_string(width), "-y",
@@ -433,6 +434,35 @@ TEST(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheScre
     terminal.Bytes({"1b", "5b", "4d", "20", "44", "2b"});
     terminal.Bytes({"1b", "5b", "4d", "23", "44", "2b"});
     EXPECT_TRUE(terminal.WaitForText("Sound configuration")) << terminal.Capture();
+}
+
+// The PC's colours as the terminal's: the frame of the main menu is bright cyan, its chosen
+// button bright white on grey, the title bar black on grey; with eight colours the bright ones
+// are bold. capture-pane -e writes each change of colour before the cell it starts at.
+TEST(TerminalScreenTest, ColoursAreTheTerminalsOwn) {
+    REQUIRE_TMUX();
+    struct Case {
+        const char *terminal_type;
+        const char *frame;
+        const char *chosen;
+    };
+    const Case cases[] = {
+        {"tmux-256color", "\033[96m\u250c", "\033[97m\033[47mConfigure Display"},
+        {"screen", "\033[1m\033[36m\u250c", "\033[37m\033[47mConfigure Display"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.terminal_type);
+        TempDir dir;
+        TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), {"TEXTSCREEN_TERMINAL=1"},
+                                 QV_SETUP_PATH, false, c.terminal_type);
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+        const std::vector<std::string> lines = Lines(terminal.Capture(true));
+        ASSERT_GE(lines.size(), 8u);
+        EXPECT_EQ(lines[0].rfind("\033[30m\033[47m Quillaven Vorn Setup", 0), 0u) << lines[0];
+        EXPECT_NE(lines[4].find(c.frame), std::string::npos) << lines[4];
+        EXPECT_NE(lines[7].find(c.chosen), std::string::npos) << lines[7];
+    }
 }
 
 // SIGTERM ends the setup at once; the shell gets its terminal back: echo and line mode.
