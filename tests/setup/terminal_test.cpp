@@ -173,6 +173,31 @@ class TerminalSession {
         Tmux(args);
     }
 
+    // A mouse report of the terminal type's kind (X10: button, column and row, each plus 32,
+    // counted from 1) for the cell at (column, row) of the terminal.
+    void Mouse(int button, int column, int row) const {
+        char hex[3][3];
+        std::snprintf(hex[0], sizeof hex[0], "%02x", 32 + button);
+        std::snprintf(hex[1], sizeof hex[1], "%02x", 33 + column);
+        std::snprintf(hex[2], sizeof hex[2], "%02x", 33 + row);
+        Bytes({"1b", "5b", "4d", hex[0], hex[1], hex[2]});
+    }
+    // Clicks with the left button where `text` first shows; false when it does not.
+    bool Click(const std::string &text) const {
+        const std::vector<std::string> lines = Lines(Capture());
+        for (size_t row = 0; row < lines.size(); ++row) {
+            const size_t at = lines[row].find(text);
+            if (at != std::string::npos) {
+                const int column =
+                    static_cast<int>(TS_UTF8Length(lines[row].substr(0, at).c_str()));
+                Mouse(0, column, static_cast<int>(row));
+                Mouse(3, column, static_cast<int>(row));
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string File(const std::string &name) const { return dir_ + "/" + name; }
     bool Ended() const { return FileExists(File("stty-after")); }
     std::string ExitStatus() const { return ReadFileBytes(File("status")); }
@@ -429,10 +454,9 @@ TEST(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheScre
     const std::string menu = ScreenPart(lines, 10, 2);
     EXPECT_EQ(menu.find("Display Configuration"), std::string::npos) << menu;
 
-    // "Configure Sound" is on row 8 of the screen, column 25: row 10, column 35 of the
-    // terminal. Mouse reports count from 1, plus 32.
-    terminal.Bytes({"1b", "5b", "4d", "20", "44", "2b"});
-    terminal.Bytes({"1b", "5b", "4d", "23", "44", "2b"});
+    // "Configure Sound" is on row 8 of the screen, column 25: row 10, column 35 of the terminal.
+    terminal.Mouse(0, 35, 10);
+    terminal.Mouse(3, 35, 10);
     EXPECT_TRUE(terminal.WaitForText("Sound configuration")) << terminal.Capture();
 }
 
@@ -463,6 +487,32 @@ TEST(TerminalScreenTest, ColoursAreTheTerminalsOwn) {
         EXPECT_NE(lines[4].find(c.frame), std::string::npos) << lines[4];
         EXPECT_NE(lines[7].find(c.chosen), std::string::npos) << lines[7];
     }
+}
+
+// A binding prompt takes what the terminal reports: the wheel as buttons 4 and 5, and a key;
+// the key prompt says which keys only the window can bind.
+TEST(TerminalScreenTest, BindingPromptsTakeTheWheelAndKeysTheTerminalReports) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    terminal.Type({"Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(terminal.Click("More controls..."));
+    ASSERT_TRUE(terminal.WaitForText("Additional mouse buttons")) << terminal.Capture();
+    ASSERT_TRUE(terminal.Click("(none)"));
+    ASSERT_TRUE(terminal.WaitForText("Press the new mouse button...")) << terminal.Capture();
+    // The wheel turned down, anywhere: button 65 of the report.
+    terminal.Mouse(65, 0, 0);
+    EXPECT_TRUE(terminal.WaitForText("Move backward           BUTTON #5")) << terminal.Capture();
+
+    terminal.Type({"Escape", "Escape", "Up", "Enter"});
+    ASSERT_TRUE(terminal.WaitForText("Keyboard configuration")) << terminal.Capture();
+    terminal.Type({"Enter"});
+    EXPECT_TRUE(terminal.WaitForText("A terminal cannot report Shift, Ctrl")) << terminal.Capture();
+    EXPECT_TRUE(terminal.WaitForText("or Alt alone: bind those in the window."));
+    terminal.Keys({"F5"});
+    EXPECT_TRUE(terminal.WaitForText("Move Forward   F5")) << terminal.Capture();
 }
 
 // SIGTERM ends the setup at once; the shell gets its terminal back: echo and line mode.
