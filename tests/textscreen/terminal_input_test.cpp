@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The screen in a terminal of the test's own (a pseudo-terminal), with what does not come from
+// the terminal: a pad's buttons, which SDL reads without a window, and events pushed from
+// another thread. Both must end the loop's wait as they do in the window.
+#include "tests/support/child_process.h"
+#include "textscreen/textscreen.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#ifdef QV_TERMINAL_SCREEN
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Puts a new pseudo-terminal in place of standard input and output and opens the screen in it.
+// Its other end stays open, unread: the little the screen writes fits in its buffer.
+bool OpenScreenInPseudoTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return false;
+    }
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0) {
+        return false;
+    }
+    setenv("TEXTSCREEN_TERMINAL", "1", 1);
+    setenv("TERM", "xterm-256color", 1);
+    return TS_InitScreen() == 1 && TS_ScreenInTerminal() == 1;
+}
+
+int seen_button = -1;
+
+int WatchPad(SDL_Event *event, void *) {
+    if (event->type == SDL_JOYBUTTONDOWN) {
+        seen_button = event->jbutton.button;
+        return 1;
+    }
+    return 0;
+}
+
+// Waits as the main loop does, with no timeout, until `done`; the alarm fails a wait that never
+// ends.
+template <typename Done>
+void WaitLikeTheMainLoop(Done done) {
+    alarm(20);
+    while (!done()) {
+        TS_WaitForEvent(0);
+        while (TS_GetEvent() >= 0) {
+        }
+    }
+    alarm(0);
+}
+
+TEST(TerminalScreenInputTest, APadsButtonEndsTheWaitAndReachesTheHook) {
+    const ChildResult result = RunInChild([] {
+        ASSERT_TRUE(OpenScreenInPseudoTerminal());
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = 2;
+        desc.nbuttons = 4;
+        desc.name = "Terminal Pad";
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick *pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr) << SDL_GetError();
+        TS_SetEventCallback(WatchPad, nullptr);
+        // The press comes while the loop sleeps in its wait.
+        std::thread press([pad] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
+        });
+        WaitLikeTheMainLoop([] { return seen_button >= 0; });
+        press.join();
+        EXPECT_EQ(seen_button, 2);
+        TS_SetEventCallback(nullptr, nullptr);
+        SDL_JoystickClose(pad);
+        TS_ShutdownScreen();
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+TEST(TerminalScreenInputTest, AnEventPushedFromAnotherThreadEndsTheWait) {
+    const ChildResult result = RunInChild([] {
+        ASSERT_TRUE(OpenScreenInPseudoTerminal());
+        static std::atomic<bool> seen{false};
+        TS_SetEventCallback(
+            [](SDL_Event *event, void *) {
+                if (event->type == SDL_USEREVENT) {
+                    seen = true;
+                    return 1;
+                }
+                return 0;
+            },
+            nullptr);
+        std::thread push([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = SDL_USEREVENT;
+            SDL_PushEvent(&event);
+        });
+        WaitLikeTheMainLoop([] { return seen.load(); });
+        push.join();
+        TS_SetEventCallback(nullptr, nullptr);
+        TS_ShutdownScreen();
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+} // namespace
+#endif
