@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+// The Windows build has no screen in a terminal.
+#ifdef QV_TERMINAL_SCREEN
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -655,3 +657,4 @@ TEST(TerminalScreenTest, WithoutADisplayTheTerminalIsTakenOrTheSetupEnds) {
 }
 
 } // namespace
+#endif
