@@ -5,6 +5,7 @@
 // Windows build draws no screen in a terminal.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 // Standard input and standard output are both a terminal.
@@ -20,6 +21,15 @@ int PL_KeepTerminalMode(int fd);
 // `restore_bytes` (what turns the terminal's own screen, cursor and reports back, at most 255
 // bytes) and sets the kept mode again.
 void PL_HoldTerminal(std::string_view restore_bytes);
+
+// While the screen is in the terminal, what the program writes to standard output and standard
+// error (a warning of the server search, SDL's own) would land in the middle of it: from
+// PL_DivertOutput on it is kept aside, and PL_RestoreOutput (or the restore function, which
+// does this too) writes it where it was going once the terminal is the shell's again.
+// PL_DivertOutput returns a stream on the terminal for the screen itself, the same one at
+// every call; null when nothing could be diverted (the screen then writes to stdout).
+FILE *PL_DivertOutput();
+void PL_RestoreOutput();
 
 // Takes the restore function away again, once the screen has given the terminal back itself.
 void PL_ReleaseTerminal();

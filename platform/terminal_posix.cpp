@@ -40,11 +40,44 @@ void WriteAll(int fd, const char *bytes, size_t count) {
     }
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Standard output and standard error while the screen holds the terminal: each stream's own
+// descriptor as it was, and the file that takes its text meanwhile.
+struct DivertedStream {
+    int fd;
+    int original = -1;
+    int kept = -1;
+};
+DivertedStream diverted[2] = {{STDOUT_FILENO}, {STDERR_FILENO}};
+bool output_diverted = false;
+FILE *screen_output = nullptr;
+
+// Async-signal-safe: dup2(), pread(), write() and ftruncate() only.
+void PutDivertedOutputBack() {
+    if (!output_diverted) {
+        return;
+    }
+    output_diverted = false;
+    for (DivertedStream &stream : diverted) {
+        dup2(stream.original, stream.fd);
+        char buffer[4096];
+        off_t offset = 0;
+        ssize_t count;
+        while ((count = pread(stream.kept, buffer, sizeof buffer, offset)) > 0) {
+            WriteAll(stream.fd, buffer, static_cast<size_t>(count));
+            offset += count;
+        }
+        if (ftruncate(stream.kept, 0) == 0) {
+            lseek(stream.kept, 0, SEEK_SET);
+        }
+    }
+}
+
+// Async-signal-safe: write(), tcsetattr() and the above only.
 void RestoreHeldTerminal() {
     const int saved_errno = errno;
     WriteAll(held.fd, held.bytes, held.byte_count);
     tcsetattr(held.fd, TCSANOW, &held.mode);
+    PutDivertedOutputBack();
     errno = saved_errno;
 }
 
@@ -98,7 +131,13 @@ int PL_KeepTerminalMode(int fd) {
     if (tcgetattr(fd, &held.mode) != 0) {
         return errno;
     }
-    held.fd = fd;
+    // A descriptor of its own, which the diversion of the output leaves on the terminal.
+    if (held.fd < 0) {
+        held.fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (held.fd < 0) {
+            return errno;
+        }
+    }
     return 0;
 }
 
@@ -109,6 +148,45 @@ void PL_HoldTerminal(std::string_view restore_bytes) {
     if (held.fd >= 0) {
         PL_SetTerminalRestore(RestoreHeldTerminal);
     }
+}
+
+FILE *PL_DivertOutput() {
+    if (screen_output == nullptr) {
+        for (DivertedStream &stream : diverted) {
+            if (stream.original < 0) {
+                stream.original = fcntl(stream.fd, F_DUPFD_CLOEXEC, 3);
+            }
+            if (stream.kept < 0) {
+                if (FILE *file = tmpfile(); file != nullptr) {
+                    stream.kept = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
+                    fclose(file);
+                }
+            }
+            if (stream.original < 0 || stream.kept < 0) {
+                return nullptr;
+            }
+        }
+        const int screen_fd = fcntl(diverted[0].original, F_DUPFD_CLOEXEC, 3);
+        screen_output = screen_fd < 0 ? nullptr : fdopen(screen_fd, "w");
+        if (screen_output == nullptr) {
+            return nullptr;
+        }
+    }
+    if (!output_diverted) {
+        fflush(stdout);
+        fflush(stderr);
+        for (DivertedStream &stream : diverted) {
+            dup2(stream.kept, stream.fd);
+        }
+        output_diverted = true;
+    }
+    return screen_output;
+}
+
+void PL_RestoreOutput() {
+    fflush(stdout);
+    fflush(stderr);
+    PutDivertedOutputBack();
 }
 
 void PL_ReleaseTerminal() {
@@ -162,7 +240,7 @@ unsigned PL_WaitTerminal(int fd, int timeout_ms) {
     const int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
         // A signal came between the pipe's last look and the poll: its byte is in the pipe.
-        return errno == EINTR ? PL_TERMINAL_WOKEN : 0;
+        return errno == EINTR ? static_cast<unsigned>(PL_TERMINAL_WOKEN) : 0u;
     }
     unsigned result = 0;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

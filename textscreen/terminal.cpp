@@ -231,7 +231,8 @@ void DrawSizeMessage() {
 void TakeSize() {
     int width = 0;
     int height = 0;
-    if (PL_TerminalSize(STDOUT_FILENO, &width, &height) != 0 || width <= 0 || height <= 0) {
+    // Standard output is diverted while the screen is up; standard input is the terminal.
+    if (PL_TerminalSize(STDIN_FILENO, &width, &height) != 0 || width <= 0 || height <= 0) {
         width = COLS;
         height = LINES;
     }
@@ -292,7 +293,9 @@ int WakeOnEvent(void *, SDL_Event *event) {
 void StopForUser() {
     endwin();
     PL_ReleaseTerminal();
+    PL_RestoreOutput();
     PL_StopProgram();
+    PL_DivertOutput();
     HoldTerminal();
     tstate.redraw = true;
 }
@@ -621,8 +624,11 @@ int TS_OpenTerminalScreen() {
         PL_StopTerminalSignals();
         return 0;
     }
-    tstate.screen = newterm(nullptr, stdout, stdin);
+    // From here on only the screen writes to the terminal; messages wait for its end.
+    FILE *output = PL_DivertOutput();
+    tstate.screen = newterm(nullptr, output != nullptr ? output : stdout, stdin);
     if (tstate.screen == nullptr) {
+        PL_RestoreOutput();
         PL_ReleaseTerminal();
         PL_StopTerminalSignals();
         return 0;
@@ -676,6 +682,7 @@ void TS_CloseTerminalScreen() {
         endwin();
     }
     PL_ReleaseTerminal();
+    PL_RestoreOutput();
     PL_StopTerminalSignals();
     delscreen(tstate.screen);
     tstate = TerminalState{};
@@ -784,6 +791,7 @@ void TS_LeaveTerminalScreen() {
     }
     endwin();
     PL_ReleaseTerminal();
+    PL_RestoreOutput();
     // Ctrl+Z now stops the program and the setup together, as the shell expects of one job.
     PL_StopTerminalSignals();
     tstate.left_for_program = true;
@@ -795,6 +803,7 @@ void TS_ReturnToTerminalScreen() {
     }
     tstate.left_for_program = false;
     PL_StartTerminalSignals();
+    PL_DivertOutput();
     HoldTerminal();
     reset_prog_mode();
     if (tstate.mouse) {

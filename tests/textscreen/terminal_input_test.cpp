@@ -11,22 +11,35 @@
 #ifdef QV_TERMINAL_SCREEN
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-// Puts a new pseudo-terminal in place of standard input and output and opens the screen in it.
-// Its other end stays open, unread: the little the screen writes fits in its buffer.
-bool OpenScreenInPseudoTerminal() {
+// Puts a new pseudo-terminal in place of standard input, output and error and opens the screen
+// in it. Its other end (*master) stays open, unread unless the test reads it: the little the
+// screen writes fits in its buffer.
+bool OpenScreenInPseudoTerminal(int *master_fd = nullptr) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         return false;
     }
+    if (master_fd != nullptr) {
+        *master_fd = master;
+    }
+    const winsize size = {TS_SCREEN_H, TS_SCREEN_W, 0, 0};
+    if (ioctl(master, TIOCSWINSZ, &size) != 0) {
+        return false;
+    }
     const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0) {
+    if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
+        (master_fd != nullptr && dup2(slave, STDERR_FILENO) < 0)) {
         return false;
     }
     setenv("TEXTSCREEN_TERMINAL", "1", 1);
@@ -112,6 +125,51 @@ TEST(TerminalScreenInputTest, AnEventPushedFromAnotherThreadEndsTheWait) {
         push.join();
         TS_SetEventCallback(nullptr, nullptr);
         TS_ShutdownScreen();
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+// What reached the terminal so far.
+std::string ReadTerminal(int master) {
+    std::string text;
+    char buffer[4096];
+    pollfd ready = {master, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+// A warning while the screen is up does not land on it: it comes once the terminal is the
+// shell's again, after the screen has left.
+TEST(TerminalScreenInputTest, MessagesWaitUntilTheTerminalIsGivenBack) {
+    const ChildResult result = RunInChild([] {
+        int master = -1;
+        ASSERT_TRUE(OpenScreenInPseudoTerminal(&master));
+        TS_GetScreenData()[0] = 'Q';
+        TS_GetScreenData()[1] = 0x07;
+        TS_RefreshScreen();
+        fprintf(stderr, "a warning\n");
+        fflush(stderr);
+        printf("some information\n");
+        fflush(stdout);
+        const std::string while_open = ReadTerminal(master);
+        EXPECT_NE(while_open.find('Q'), std::string::npos);
+        EXPECT_EQ(while_open.find("a warning"), std::string::npos);
+        EXPECT_EQ(while_open.find("some information"), std::string::npos);
+
+        TS_ShutdownScreen();
+        const std::string after = ReadTerminal(master);
+        // xterm's sequence that leaves the screen of its own.
+        const size_t left = after.find("\033[?1049l");
+        ASSERT_NE(left, std::string::npos);
+        EXPECT_GT(after.find("a warning"), left);
+        EXPECT_GT(after.find("some information"), left);
+        EXPECT_NE(after.find("some information"), std::string::npos);
     });
     EXPECT_EQ(result.exit_status, 0) << result.err;
 }
