@@ -172,9 +172,9 @@ FILE *PL_DivertOutput() {
             return nullptr;
         }
     }
+    // The program's messages flush themselves (foundation/message.h), so nothing of before is
+    // left in a buffer to come out in the diverted streams.
     if (!output_diverted) {
-        fflush(stdout);
-        fflush(stderr);
         for (DivertedStream &stream : diverted) {
             dup2(stream.kept, stream.fd);
         }
@@ -184,8 +184,6 @@ FILE *PL_DivertOutput() {
 }
 
 void PL_RestoreOutput() {
-    fflush(stdout);
-    fflush(stderr);
     PutDivertedOutputBack();
 }
 

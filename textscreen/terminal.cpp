@@ -106,26 +106,23 @@ void SetUpColors() {
     }
     // Pair 0 is black on black too, so that every pair of colours has a number.
     assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    // Pair bg * foregrounds + fg, for the eight backgrounds.
+    const auto init_pairs = [](unsigned int foregrounds) {
+        for (unsigned int bg = 0; bg < 8; ++bg) {
+            for (unsigned int fg = 0; fg < foregrounds; ++fg) {
+                if (bg != 0 || fg != 0) {
+                    init_pair(static_cast<short>(bg * foregrounds + fg), TerminalColor(fg),
+                              TerminalColor(bg));
+                }
+            }
+        }
+    };
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
         tstate.colors = Colors::sixteen;
-        for (unsigned int bg = 0; bg < 8; ++bg) {
-            for (unsigned int fg = 0; fg < 16; ++fg) {
-                if (bg != 0 || fg != 0) {
-                    init_pair(static_cast<short>(bg * 16 + fg), TerminalColor(fg),
-                              TerminalColor(bg));
-                }
-            }
-        }
+        init_pairs(16);
     } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
         tstate.colors = Colors::eight;
-        for (unsigned int bg = 0; bg < 8; ++bg) {
-            for (unsigned int fg = 0; fg < 8; ++fg) {
-                if (bg != 0 || fg != 0) {
-                    init_pair(static_cast<short>(bg * 8 + fg), TerminalColor(fg),
-                              TerminalColor(bg));
-                }
-            }
-        }
+        init_pairs(8);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,23 +78,36 @@ bool WaitUntil(const std::function<bool()> &done, int seconds = 15) {
     return done();
 }
 
+// How a terminal session starts the setup.
+struct TerminalOptions {
+    int width = 80;
+    int height = 25;
+    const char *family = "vorn";
+    std::vector<std::string> environment = {"TEXTSCREEN_TERMINAL=1"};
+    std::string setup_path = QV_SETUP_PATH;
+    // Typed at an interactive shell, the setup is a job of its own, as a user starts it.
+    bool from_a_shell = false;
+    // By default 16 colours and the mouse reports of the type tmux describes itself with.
+    std::string terminal_type = "tmux-256color";
+};
+
+std::vector<std::string> SetupArgs(const char *family, const std::string &dir) {
+    return {"-game", family, "-config", dir + "/main.cfg", "-extraconfig", dir + "/extra.cfg"};
+}
+
 // A tmux server of the test's own (its socket in a directory of the test's own) with one pane
 // that runs the setup in `directory`, then records its exit status and the terminal's mode
 // after it (`stty -a`) and waits to be killed.
 class TerminalSession {
   public:
-    TerminalSession(const TempDir &directory, int width, int height,
-                    const std::vector<std::string> &setup_args,
-                    const std::vector<std::string> &environment = {"TEXTSCREEN_TERMINAL=1"},
-                    const std::string &setup_path = QV_SETUP_PATH, bool from_a_shell = false,
-                    const std::string &terminal_type = "tmux-256color")
-        : dir_(directory.path()), setup_path_(setup_path) {
+    TerminalSession(const TempDir &directory, const TerminalOptions &options = {})
+        : dir_(directory.path()) {
         std::string command = "env -u SDL_VIDEODRIVER";
-        for (const std::string &setting : environment) {
+        for (const std::string &setting : options.environment) {
             command += " '" + setting + "'";
         }
-        command += " '" + setup_path_ + "'";
-        for (const std::string &arg : setup_args) {
+        command += " '" + options.setup_path + "'";
+        for (const std::string &arg : SetupArgs(options.family, dir_)) {
             command += " '" + arg + "'";
         }
         const std::string script = dir_ + "/run.sh";
@@ -102,17 +116,15 @@ class TerminalSession {
         out << "echo $? > status\nstty -a > stty-after\nexec sleep 600\n";
         out.close();
         std::ofstream config(dir_ + "/tmux.conf");
-        // By default 16 colours and the mouse reports of the type tmux describes itself with.
-        config << "set -g default-terminal " << terminal_type << "\n";
+        config << "set -g default-terminal " << options.terminal_type << "\n";
         config.close();
-        const ChildResult started =
-            Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", std::to_string(width), "-y",
-                  std::to_string(height), "-e", "LC_ALL=C.UTF-8", "-e", "TEMP=" + dir_,
-                  from_a_shell ? "sh -i" : "sh " + script});
+        const ChildResult started = Tmux(
+            {"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", std::to_string(options.width),
+             "-y", std::to_string(options.height), "-e", "LC_ALL=C.UTF-8", "-e", "TEMP=" + dir_,
+             options.from_a_shell ? "sh -i" : "sh " + script});
         started_ = started.exit_status == 0;
         EXPECT_TRUE(started_) << started.out << started.err;
-        // Typed at an interactive shell, the setup is a job of its own, as a user starts it.
-        if (from_a_shell) {
+        if (options.from_a_shell) {
             Keys({"-l", "cd '" + dir_ + "' && " + command});
             Keys({"Enter"});
         }
@@ -227,19 +239,33 @@ class TerminalSession {
 
   private:
     std::string dir_;
-    std::string setup_path_;
     bool started_ = false;
 };
 
-#define REQUIRE_TMUX()                                                                             \
-    do {                                                                                           \
-        if (!TerminalSession::Available()) {                                                       \
-            if (getenv("CI") != nullptr) {                                                         \
-                FAIL() << "CI must run the terminal tests: tmux is missing";                       \
-            }                                                                                      \
-            GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";            \
-        }                                                                                          \
-    } while (0)
+// Each test runs the real program in terminals of its own; the fixture's session starts at the
+// main menu.
+class TerminalScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!TerminalSession::Available()) {
+            if (getenv("CI") != nullptr) {
+                FAIL() << "CI must run the terminal tests: tmux is missing";
+            }
+            GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+        }
+    }
+    // Starts the setup in a terminal of its own; true once the main menu shows.
+    bool StartAtMainMenu(const TerminalOptions &options = {}) {
+        session_ = std::make_unique<TerminalSession>(dir, options);
+        return session_->started() && session_->WaitForText("Main Menu");
+    }
+    const TerminalSession &session() const { return *session_; }
+
+    TempDir dir;
+
+  private:
+    std::unique_ptr<TerminalSession> session_;
+};
 
 // A key as tmux names it and as SDL's scancode, so one walk drives the terminal and the window.
 struct Key {
@@ -343,13 +369,7 @@ std::string GoldenPath(const char *name) {
     return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
 }
 
-std::vector<std::string> SetupArgs(const char *family, const TempDir &dir) {
-    return {
-        "-game", family, "-config", dir.File("main.cfg"), "-extraconfig", dir.File("extra.cfg")};
-}
-
-TEST(TerminalScreenTest, MainMenuAndEveryDialogShowWhatTheWindowShows) {
-    REQUIRE_TMUX();
+TEST_F(TerminalScreenTest, MainMenuAndEveryDialogShowWhatTheWindowShows) {
     for (const char *family : {"vorn", "runak"}) {
         SCOPED_TRACE(family);
         TempDir window_config;
@@ -357,7 +377,7 @@ TEST(TerminalScreenTest, MainMenuAndEveryDialogShowWhatTheWindowShows) {
         ASSERT_EQ(expected.size(), kDialogs.size());
 
         TempDir dir;
-        TerminalSession terminal(dir, 80, 25, SetupArgs(family, dir));
+        TerminalSession terminal(dir, {.family = family});
         ASSERT_TRUE(terminal.started());
         for (size_t i = 0; i < kDialogs.size(); ++i) {
             SCOPED_TRACE(kDialogs[i].title);
@@ -377,8 +397,7 @@ TEST(TerminalScreenTest, MainMenuAndEveryDialogShowWhatTheWindowShows) {
 
 // A walk through the display, keyboard and multiplayer dialogs that changes one thing in each
 // (full screen off, Move Forward on q, the player name), then "Yes" in the quit prompt.
-TEST(TerminalScreenTest, AWalkThroughTheDialogsSavesWhatTheSameWalkInTheWindowSaves) {
-    REQUIRE_TMUX();
+TEST_F(TerminalScreenTest, AWalkThroughTheDialogsSavesWhatTheSameWalkInTheWindowSaves) {
     const std::vector<Key> display = {kEnter, kSpace, kEscape};
     const std::vector<Key> keyboard = {kDown, kDown, kEnter, kEnter, kQ, kEscape, kUp, kUp};
     const std::vector<Key> multiplayer_open = Repeated(kDown, 9, {kEnter, kEnter});
@@ -407,10 +426,8 @@ TEST(TerminalScreenTest, AWalkThroughTheDialogsSavesWhatTheSameWalkInTheWindowSa
     ResetSetupState();
     ASSERT_EQ(window.exit_status, 0) << window.err;
 
-    TempDir dir;
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
     terminal.Type(TmuxKeys(display));
     terminal.Type(TmuxKeys(keyboard));
     terminal.Type(TmuxKeys(multiplayer_open));
@@ -435,10 +452,8 @@ TEST(TerminalScreenTest, AWalkThroughTheDialogsSavesWhatTheSameWalkInTheWindowSa
 
 // A screen that does not fit says what it needs and comes back when the terminal grows; a
 // larger terminal shows it centred, and a click lands on the cell it shows.
-TEST(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheScreen) {
-    REQUIRE_TMUX();
-    TempDir dir;
-    TerminalSession terminal(dir, 60, 20, SetupArgs("vorn", dir));
+TEST_F(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheScreen) {
+    TerminalSession terminal(dir, {.width = 60, .height = 20});
     ASSERT_TRUE(terminal.started());
     EXPECT_TRUE(terminal.WaitForText("Please make this terminal at least 80x25 (it is 60x20)."))
         << terminal.Capture();
@@ -465,8 +480,7 @@ TEST(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheScre
 // The PC's colours as the terminal's: the frame of the main menu is bright cyan, its chosen
 // button bright white on grey, the title bar black on grey; with eight colours the bright ones
 // are bold. capture-pane -e writes each change of colour before the cell it starts at.
-TEST(TerminalScreenTest, ColoursAreTheTerminalsOwn) {
-    REQUIRE_TMUX();
+TEST_F(TerminalScreenTest, ColoursAreTheTerminalsOwn) {
     struct Case {
         const char *terminal_type;
         const char *frame;
@@ -479,8 +493,7 @@ TEST(TerminalScreenTest, ColoursAreTheTerminalsOwn) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.terminal_type);
         TempDir dir;
-        TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), {"TEXTSCREEN_TERMINAL=1"},
-                                 QV_SETUP_PATH, false, c.terminal_type);
+        TerminalSession terminal(dir, {.terminal_type = c.terminal_type});
         ASSERT_TRUE(terminal.started());
         ASSERT_TRUE(terminal.WaitForText("Main Menu"));
         const std::vector<std::string> lines = Lines(terminal.Capture(true));
@@ -493,12 +506,9 @@ TEST(TerminalScreenTest, ColoursAreTheTerminalsOwn) {
 
 // A binding prompt takes what the terminal reports: the wheel as buttons 4 and 5, and a key;
 // the key prompt says which keys only the window can bind.
-TEST(TerminalScreenTest, BindingPromptsTakeTheWheelAndKeysTheTerminalReports) {
-    REQUIRE_TMUX();
-    TempDir dir;
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+TEST_F(TerminalScreenTest, BindingPromptsTakeTheWheelAndKeysTheTerminalReports) {
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
     terminal.Type({"Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(terminal.Click("More controls..."));
     ASSERT_TRUE(terminal.WaitForText("Additional mouse buttons")) << terminal.Capture();
@@ -518,12 +528,9 @@ TEST(TerminalScreenTest, BindingPromptsTakeTheWheelAndKeysTheTerminalReports) {
 }
 
 // SIGTERM ends the setup at once; the shell gets its terminal back: echo and line mode.
-TEST(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
-    REQUIRE_TMUX();
-    TempDir dir;
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+TEST_F(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
     const pid_t setup = terminal.SetupPid();
     ASSERT_GT(setup, 0);
     ASSERT_EQ(kill(setup, SIGTERM), 0);
@@ -540,13 +547,9 @@ TEST(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
 
 // Ctrl+Z stops the setup with the shell's mode and screen back; "fg" brings it back with its
 // screen as it was.
-TEST(TerminalScreenTest, CtrlZStopsTheSetupWithTheTerminalGivenBack) {
-    REQUIRE_TMUX();
-    TempDir dir;
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), {"TEXTSCREEN_TERMINAL=1"},
-                             QV_SETUP_PATH, true);
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+TEST_F(TerminalScreenTest, CtrlZStopsTheSetupWithTheTerminalGivenBack) {
+    ASSERT_TRUE(StartAtMainMenu({.from_a_shell = true}));
+    const TerminalSession &terminal = session();
     const std::string menu = terminal.Screen();
 
     terminal.Keys({"C-z"});
@@ -569,9 +572,7 @@ TEST(TerminalScreenTest, CtrlZStopsTheSetupWithTheTerminalGivenBack) {
 
 // The test action runs the game: the game gets the terminal as the shell has it (its own
 // screen, echo, line mode), reads what is typed, and afterwards the dialog is drawn again.
-TEST(TerminalScreenTest, TheGameGetsTheTerminalAndTheSetupComesBackAfterIt) {
-    REQUIRE_TMUX();
-    TempDir dir;
+TEST_F(TerminalScreenTest, TheGameGetsTheTerminalAndTheSetupComesBackAfterIt) {
     // The game is looked for beside the setup: a copy of the setup, with a game of the test's own.
     const std::string setup = dir.File("quillaven-setup");
     fs::copy_file(QV_SETUP_PATH, setup);
@@ -581,9 +582,8 @@ TEST(TerminalScreenTest, TheGameGetsTheTerminalAndTheSetupComesBackAfterIt) {
                                                          "read line\n"
                                                          "echo \"$line\" > game-line\n");
     fs::permissions(game, fs::perms::owner_all);
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), {"TEXTSCREEN_TERMINAL=1"}, setup);
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+    ASSERT_TRUE(StartAtMainMenu({.setup_path = setup}));
+    const TerminalSession &terminal = session();
     terminal.Type({"Down", "Down", "Enter"});
     ASSERT_TRUE(terminal.WaitForText("Keyboard configuration"));
     const std::string dialog = terminal.Screen();
@@ -607,12 +607,9 @@ TEST(TerminalScreenTest, TheGameGetsTheTerminalAndTheSetupComesBackAfterIt) {
 
 // What one key press in a menu costs on the line: the two buttons whose colours change, not the
 // screen.
-TEST(TerminalScreenTest, OneKeyPressInAMenuWritesFewBytes) {
-    REQUIRE_TMUX();
-    TempDir dir;
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir));
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+TEST_F(TerminalScreenTest, OneKeyPressInAMenuWritesFewBytes) {
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
     const std::string output = dir.File("output");
     terminal.Tmux({"pipe-pane", "-O", "cat > '" + output + "'"});
     ASSERT_TRUE(WaitUntil([&] { return FileExists(output); }));
@@ -636,20 +633,16 @@ TEST(TerminalScreenTest, OneKeyPressInAMenuWritesFewBytes) {
 
 // Without a display the setup comes up in the terminal it was started from; without a display
 // and without a terminal it says so and ends, instead of waiting in a window nobody sees.
-TEST(TerminalScreenTest, WithoutADisplayTheTerminalIsTakenOrTheSetupEnds) {
-    REQUIRE_TMUX();
+TEST_F(TerminalScreenTest, WithoutADisplayTheTerminalIsTakenOrTheSetupEnds) {
     const std::vector<std::string> no_display = {
         "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "TEXTSCREEN_TERMINAL"};
-    TempDir dir;
-    TerminalSession terminal(dir, 80, 25, SetupArgs("vorn", dir), no_display);
-    ASSERT_TRUE(terminal.started());
-    EXPECT_TRUE(terminal.WaitForText("Main Menu")) << terminal.Capture();
+    EXPECT_TRUE(StartAtMainMenu({.environment = no_display})) << session().Capture();
 
     TempDir plain;
     std::vector<std::string> args = {"20", "env", "-u", "SDL_VIDEODRIVER"};
     args.insert(args.end(), no_display.begin(), no_display.end());
     args.push_back(QV_SETUP_PATH);
-    const std::vector<std::string> setup_args = SetupArgs("vorn", plain);
+    const std::vector<std::string> setup_args = SetupArgs("vorn", plain.path());
     args.insert(args.end(), setup_args.begin(), setup_args.end());
     const ChildResult ended = RunProgram("timeout", args);
     EXPECT_EQ(ended.exit_status, 255) << "124 is a setup that waited invisibly\n" << ended.err;
