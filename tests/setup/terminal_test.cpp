@@ -5,6 +5,8 @@
 #include "tests/setup/setup_fixture.h"
 #include "tests/setup/startup_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
+#include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
 #include <SDL.h>
@@ -248,10 +250,7 @@ class TerminalScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!TerminalSession::Available()) {
-            if (getenv("CI") != nullptr) {
-                FAIL() << "CI must run the terminal tests: tmux is missing";
-            }
-            GTEST_SKIP() << "tmux is not installed (scripts/install-deps installs it)";
+            SKIP_OUTSIDE_CI() << "tmux is not installed (scripts/install-deps installs it)";
         }
     }
     // Starts the setup in a terminal of its own; true once the main menu shows.
@@ -363,10 +362,6 @@ std::vector<std::string> TmuxKeys(const std::vector<Key> &keys) {
         names.push_back(key.tmux);
     }
     return names;
-}
-
-std::string GoldenPath(const char *name) {
-    return std::string(QV_TEST_SOURCE_DIR) + "/golden/" + name;
 }
 
 TEST_F(TerminalScreenTest, MainMenuAndEveryDialogShowWhatTheWindowShows) {
