@@ -649,8 +649,8 @@ int TS_OpenTerminalScreen() {
     tstate.restore_bytes = RestoreBytes();
     HoldTerminal();
     // exit() from anywhere gives the terminal back too.
-    static const bool restore_at_exit = std::atexit([] { PL_RestoreTerminal(); }) == 0;
-    (void)restore_at_exit;
+    [[maybe_unused]] static const bool restore_at_exit =
+        std::atexit([] { PL_RestoreTerminal(); }) == 0;
 
     tstate.shown = std::make_unique<uint32_t[]>(TS_SCREEN_W * TS_SCREEN_H);
     tstate.width = 0;
