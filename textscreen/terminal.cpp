@@ -379,8 +379,26 @@ int UnknownSequence(int introducer) {
     return 0;
 }
 
+// Enter and Backspace, which every mode reports, by the characters terminals send for them (Enter
+// as either line end, Backspace as DEL or BS); 0 for any other character.
+int EditingKey(int c) {
+    switch (c) {
+    case '\r':
+    case '\n':
+        return KEY_ENTER;
+    case 8:
+    case 127:
+        return KEY_BACKSP;
+    default:
+        return 0;
+    }
+}
+
 // A character typed in normal or raw mode, as the key that typed it.
 int KeyOfCharacter(int c, int mode) {
+    if (const int key = EditingKey(c); key != 0) {
+        return key;
+    }
     switch (c) {
     case 27: {
         const int next = AfterEscape();
@@ -396,12 +414,6 @@ int KeyOfCharacter(int c, int mode) {
     }
     case '\t':
         return KEY_TAB;
-    case '\r':
-    case '\n':
-        return KEY_ENTER;
-    case 8:
-    case 127:
-        return KEY_BACKSP;
     case 0:
         tstate.modifiers |= kCtrl;
         return ' ';
@@ -424,6 +436,9 @@ int KeyOfCharacter(int c, int mode) {
 
 // Text mode: typed characters as they are; of the keys only Backspace, Enter and Escape.
 int TextOfCharacter(int c) {
+    if (const int key = EditingKey(c); key != 0) {
+        return key;
+    }
     switch (c) {
     case 27: {
         const int next = AfterEscape();
@@ -437,12 +452,6 @@ int TextOfCharacter(int c) {
         }
         return KEY_ESC;
     }
-    case '\r':
-    case '\n':
-        return KEY_ENTER;
-    case 8:
-    case 127:
-        return KEY_BACKSP;
     default:
         break;
     }
