@@ -522,6 +522,55 @@ TEST_F(TerminalScreenTest, BindingPromptsTakeTheWheelAndKeysTheTerminalReports) 
     EXPECT_TRUE(terminal.WaitForText("Move Forward   F5")) << terminal.Capture();
 }
 
+// Every key the terminal sends a sequence or a character for reaches a binding as the window's
+// key: bound to Move Forward one after the other, each shows its name there.
+TEST_F(TerminalScreenTest, TheTerminalsKeysBindAsTheWindowsKeys) {
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
+    terminal.Type({"Down", "Down", "Enter"});
+    ASSERT_TRUE(terminal.WaitForText("Keyboard configuration"));
+    struct Case {
+        const char *tmux_key;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"Home", "HOME"}, {"End", "END"},   {"PPage", "PAGEUP"}, {"NPage", "PGDN"},
+        {"IC", "INSERT"}, {"DC", "DELETE"}, {"F1", "F1"},        {"F11", "F11"},
+        {"F12", "F12"},   {"Tab", "TAB"},   {"BTab", "TAB"},     {"BSpace", "BACKSP"},
+        {"Left", "LEFT"}, {"Up", "UP"},     {"x", "X"},          {"X", "X"},
+        {"!", "1"},       {"C-a", "A"},     {"M-b", "B"},        {"KP5", "5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tmux_key);
+        terminal.Type({"Enter"});
+        ASSERT_TRUE(terminal.WaitForText("Press the new key...")) << terminal.Capture();
+        terminal.Keys({c.tmux_key});
+        const std::string row = std::string("Move Forward   ") + c.shown + " ";
+        EXPECT_TRUE(terminal.WaitForText(row)) << terminal.Capture();
+        // A prompt still open would take the next Enter as its key.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return terminal.Capture().find("Press the new key...") == std::string::npos; }));
+    }
+}
+
+// A blinking cell blinks with nothing typed: the cursor of an input box being edited.
+TEST_F(TerminalScreenTest, BlinkingCellsBlinkWithoutInput) {
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
+    terminal.Type(TmuxKeys(Repeated(kDown, 9, {kEnter, kEnter})));
+    ASSERT_TRUE(terminal.WaitForText("Player name:"));
+    const std::string first = terminal.Capture(true);
+    std::string second;
+    ASSERT_TRUE(WaitUntil([&] {
+        second = terminal.Capture(true);
+        return second != first;
+    })) << "the screen stood still";
+    EXPECT_TRUE(WaitUntil([&] { return terminal.Capture(true) != second; }));
+    // And typed text beyond ASCII arrives as typed.
+    terminal.Keys({"-l", "\u00e9"});
+    EXPECT_TRUE(terminal.WaitForText("Player name:  player\u00e9")) << terminal.Capture();
+}
+
 // SIGTERM ends the setup at once; the shell gets its terminal back: echo and line mode.
 TEST_F(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
     ASSERT_TRUE(StartAtMainMenu());
