@@ -640,6 +640,16 @@ int TS_OpenTerminalScreen() {
         return 0;
     }
     set_term(tstate.screen);
+    // A terminal that cannot put the cursor anywhere (a "dumb" one) cannot show a screen.
+    if (CapabilityText("cup").empty()) {
+        endwin();
+        delscreen(tstate.screen);
+        tstate.screen = nullptr;
+        PL_RestoreOutput();
+        PL_ReleaseTerminal();
+        PL_StopTerminalSignals();
+        return 0;
+    }
     if (!PL_GetEnv("ESCDELAY")) {
         set_escdelay(kEscapeDelayMs);
     }

@@ -571,6 +571,17 @@ TEST_F(TerminalScreenTest, BlinkingCellsBlinkWithoutInput) {
     EXPECT_TRUE(terminal.WaitForText("Player name:  player\u00e9")) << terminal.Capture();
 }
 
+// A terminal that cannot place the cursor cannot show the screen: the setup says so and ends.
+TEST_F(TerminalScreenTest, ADumbTerminalEndsWithTheStartUpFailure) {
+    TerminalSession terminal(dir, {.terminal_type = "dumb"});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(WaitUntil([&] { return terminal.Ended(); })) << terminal.Capture();
+    EXPECT_EQ(terminal.ExitStatus(), "255\n");
+    EXPECT_NE(terminal.Capture().find("Failed to initialize GUI"), std::string::npos)
+        << terminal.Capture();
+    EXPECT_TRUE(HasFlag(ReadFileBytes(terminal.File("stty-after")), "icanon"));
+}
+
 // SIGTERM ends the setup at once; the shell gets its terminal back: echo and line mode.
 TEST_F(TerminalScreenTest, TerminationSignalGivesTheTerminalBack) {
     ASSERT_TRUE(StartAtMainMenu());
