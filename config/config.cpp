@@ -287,7 +287,8 @@ std::string CollectionText(const ConfigCollection &collection) {
 // A user's file is followed through its links and left alone when the user may not write it or
 // it could not be read; a private copy replaces whatever holds its name.
 std::optional<std::string> SaveCollection(const ConfigCollection &collection,
-                                          const std::string &path, PL_SaveKind kind) {
+                                          const std::string &path, PL_SaveKind kind,
+                                          int *unsynced) {
     if (path.empty()) {
         return PL_ErrorText(ENOENT);
     }
@@ -311,7 +312,7 @@ std::optional<std::string> SaveCollection(const ConfigCollection &collection,
         return PL_ErrorText(EACCES);
     }
 
-    error = PL_SaveFile(target.c_str(), text, kind);
+    error = PL_SaveFile(target.c_str(), text, kind, unsynced);
     if (error != 0) {
         return PL_ErrorText(error);
     }
@@ -320,9 +321,13 @@ std::optional<std::string> SaveCollection(const ConfigCollection &collection,
 
 void SaveInto(ConfigSaveResult *result, const ConfigCollection &collection, const std::string &path,
               PL_SaveKind kind) {
-    std::optional<std::string> reason = SaveCollection(collection, path, kind);
+    int unsynced = 0;
+    std::optional<std::string> reason = SaveCollection(collection, path, kind, &unsynced);
     if (reason) {
         result->failures.push_back({path, *reason});
+    } else if (unsynced != 0 && kind == PL_SaveKind::user_file) {
+        // A test run's copies live only as long as the run: a power cut takes that anyway.
+        result->unsynced.push_back({path, PL_ErrorText(unsynced)});
     }
 }
 

@@ -41,6 +41,9 @@ struct ConfigSaveFailure {
 
 struct ConfigSaveResult {
     std::vector<ConfigSaveFailure> failures; // in the order the files were tried
+    // Files that hold their new contents, but whose change may not survive a power cut (the
+    // directory's new entry could not be put on the disk), and why.
+    std::vector<ConfigSaveFailure> unsynced;
     bool ok() const { return failures.empty(); }
 };
 

@@ -15,8 +15,9 @@ class InPlaceFile {
     virtual int Sync() = 0;
 };
 
-// Writes `bytes` over the file from the start, extending it where they are longer, and cuts it
-// to their length only once all of them are on the disk, so that no moment leaves the file
-// shorter than both its old and its new contents. When a step fails the old bytes are put back
-// (they fit where they were) and the error is returned.
+// Writes `bytes` over the file, so that a kill at any moment leaves it reading as its old text
+// or the new one: a copy of the old text first goes after everything the file holds, then the
+// new text over the start, and the file is cut to the new length last. A copy that a kill left
+// behind is what the next rewrite takes for the old text. When a step fails the old text is put
+// back (it fits where it was) and the error is returned.
 int RewriteInPlace(InPlaceFile &file, std::string_view bytes);

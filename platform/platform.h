@@ -9,9 +9,9 @@
 // layer opens, inspects, removes or renames a file or reads the environment itself.
 //
 // Errors: every call that can fail returns 0 or an error code, which is an errno value (the
-// Win32 half maps the system's own codes to them in one place) or PL_ERROR_NOT_REGULAR. Results
-// come back through out-parameters, which a failed call leaves as they were. errno itself is
-// never part of the answer.
+// Win32 half maps the system's own codes to them in one place) or one of the PL_ERROR codes.
+// Results come back through out-parameters, which a failed call leaves as they were. errno itself
+// is never part of the answer.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +32,8 @@ inline constexpr const char *PL_EXE_SUFFIX = "";
 // Stands for "something other than a regular file (a directory, a pipe, a device) is at the
 // path"; every other error code is an errno value.
 inline constexpr int PL_ERROR_NOT_REGULAR = -2;
+// Another program holds the file locked, and did not let it go within a few seconds.
+inline constexpr int PL_ERROR_IN_USE = -3;
 
 // The text of an error code, for messages to the user; the same texts on every system.
 std::string PL_ErrorText(int error);
@@ -103,11 +105,14 @@ std::string PL_ResolveLinks(const char *path);
 // How PL_SaveFile treats the file it replaces.
 enum class PL_SaveKind {
     // The user's own file, which keeps its permissions, owner, group and other names (hard
-    // links). Where a new file could not keep them, or where no new file can stand beside it
-    // for a reason that writing the file itself avoids (a directory the user may not write or
-    // whose sticky bit refuses the replacement, a name too long for another beside it), the file
-    // is written over in place: from the start, extended, and cut to the new length only once
-    // every byte is written; when a write fails the old bytes are put back.
+    // links). Where a new file could not keep them (only EPERM from giving it the owner says
+    // so), or where no new file can stand beside it for a reason that writing the file itself
+    // avoids (a directory the user may not write or whose sticky bit refuses the replacement, a
+    // name too long for another beside it), the file is written over in place, in steps that
+    // leave it reading as the old text or the new one whenever a kill comes (to a reader of
+    // "name value" lines, for whom the last line of a name counts and blank runs are nothing);
+    // when a write fails the old text is put back. Writing in place waits a few seconds at most
+    // for a lock another program holds on the file (flock), then gives PL_ERROR_IN_USE.
     user_file,
     // A private copy: whatever holds the name (a link included) is replaced by a new file that
     // only the user may read and write.
@@ -121,7 +126,10 @@ enum class PL_SaveKind {
 // error, what it held before; a full, failing or over-quota disk (ENOSPC, EIO, EDQUOT) leaves it
 // untouched. Nothing is left beside it, and the hidden new files of earlier saves of the same
 // name that were killed are removed (never those of a save running now).
-int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind);
+// 0 once the file holds `text`. The directory's new entry may still fail to reach the disk
+// after that: *unsynced (when given) then holds why, and the new contents stand but may not
+// survive a power cut; otherwise it is set to 0.
+int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind, int *unsynced = nullptr);
 
 // Creates a new directory inside `parent`, which only this user may enter, whose name is
 // `prefix` followed by characters nobody can predict; *created holds its path.

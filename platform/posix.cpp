@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -290,15 +292,20 @@ class Descriptor {
     int fd_ = -1;
 };
 
+// A call interrupted this many times in a row without getting anywhere is given up: a file
+// system that says EINTR for ever would otherwise hold the save for ever.
+constexpr int kInterruptedTries = 100;
+
 int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-    while (!bytes.empty()) {
+    for (int interrupted = 0; !bytes.empty();) {
         ssize_t n = pwrite(fd, bytes.data(), bytes.size(), offset);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR && ++interrupted < kInterruptedTries) {
                 continue;
             }
             return errno;
         }
+        interrupted = 0;
         bytes.remove_prefix(static_cast<size_t>(n));
         offset += n;
     }
@@ -308,14 +315,16 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 int ReadAll(int fd, std::string *contents) {
     contents->clear();
     char buffer[8192];
+    int interrupted = 0;
     for (off_t offset = 0;;) {
         ssize_t n = pread(fd, buffer, sizeof buffer, offset);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR && ++interrupted < kInterruptedTries) {
                 continue;
             }
             return errno;
         }
+        interrupted = 0;
         if (n == 0) {
             return 0;
         }
@@ -426,9 +435,14 @@ int CreateNewFile(int dirfd, const std::string &base, bool unnamed, NewFile *fil
         // for a stale one: only a file still at its name is ours.
         flock(fd.get(), LOCK_EX);
         struct stat opened;
+        if (fstat(fd.get(), &opened) != 0) {
+            // Nobody takes a locked file for a stale one, so the name is still ours to remove.
+            const int error = errno;
+            unlinkat(dirfd, name.c_str(), 0);
+            return error;
+        }
         struct stat named;
-        if (fstat(fd.get(), &opened) == 0 &&
-            fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstatat(dirfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(opened, named)) {
             file->fd = std::move(fd);
             file->name = std::move(name);
@@ -483,10 +497,33 @@ class DescriptorInPlace final : public InPlaceFile {
     int fd_;
 };
 
+// How long a save waits for another program's lock on the file it writes in place.
+constexpr auto kLockWait = std::chrono::seconds(3);
+
+// Locks the file against other writers, waiting a few seconds at most for a lock someone else
+// holds; PL_ERROR_IN_USE when it stays taken. A file system without locks is written unlocked,
+// as before there were any.
+int LockWithinLimit(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    auto pause = std::chrono::milliseconds(5);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return PL_ERROR_IN_USE;
+        }
+        usleep(static_cast<useconds_t>(std::chrono::microseconds(pause).count()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
 // Writes the target itself: over its old contents when it `exists`, else as a new file of
 // its own name (when nothing longer fits beside it), which a failed write removes again.
+// *unsynced as for PL_SaveFile.
 int WriteInPlace(int dirfd, const std::string &base, std::string_view text, bool exists,
-                 mode_t mode) {
+                 mode_t mode, int *unsynced) {
     if (!exists) {
         Descriptor fd(openat(dirfd, base.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -501,7 +538,8 @@ int WriteInPlace(int dirfd, const std::string &base, std::string_view text, bool
             unlinkat(dirfd, base.c_str(), 0);
             return error;
         }
-        return SyncDirectory(dirfd);
+        *unsynced = SyncDirectory(dirfd);
+        return 0;
     }
     Descriptor fd(openat(dirfd, base.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
@@ -515,7 +553,9 @@ int WriteInPlace(int dirfd, const std::string &base, std::string_view text, bool
         return PL_ERROR_NOT_REGULAR;
     }
     // Two saves in place at once would mix their bytes.
-    flock(fd.get(), LOCK_EX);
+    if (const int error = LockWithinLimit(fd.get()); error != 0) {
+        return error;
+    }
     DescriptorInPlace file(fd.get());
     return RewriteInPlace(file, text);
 }
@@ -542,9 +582,10 @@ int WriteNewFile(int dirfd, const std::string &base, std::string_view text,
     }
     const int fd = file->fd.get();
     // Only root may give a file away; anyone else keeps a file of another owner (or of a
-    // group they are not in) by writing it in place.
+    // group they are not in) by writing it in place. Any other failure (a failing or full disk)
+    // is no reason to write the file in place: it fails the save.
     if (identity.keep_owner && fchown(fd, identity.owner, identity.group) != 0) {
-        return kOwnerNotKept;
+        return errno == EPERM ? kOwnerNotKept : errno;
     }
     error = ErrorOf(fchmod(fd, identity.mode) == 0);
     if (error == 0) {
@@ -570,7 +611,12 @@ mode_t UsualMode() {
 
 } // namespace
 
-int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
+int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind, int *unsynced) {
+    int unsynced_here = 0;
+    if (unsynced == nullptr) {
+        unsynced = &unsynced_here;
+    }
+    *unsynced = 0;
     const bool user_file = kind == PL_SaveKind::user_file;
     const std::string directory = DirectoryOf(path);
     const std::string base = BaseName(path);
@@ -604,7 +650,7 @@ int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
     }
     // Replacing a file with other names would split it from them.
     if (exists && old.st_nlink > 1) {
-        return WriteInPlace(dirfd.get(), base, text, true, identity.mode);
+        return WriteInPlace(dirfd.get(), base, text, true, identity.mode, unsynced);
     }
     const long name_max = fpathconf(dirfd.get(), _PC_NAME_MAX);
     NewFile file;
@@ -621,7 +667,8 @@ int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
     if (error == 0) {
         if (renameat(dirfd.get(), file.name.c_str(), dirfd.get(), base.c_str()) == 0) {
             file.name.clear();
-            return SyncDirectory(dirfd.get());
+            *unsynced = SyncDirectory(dirfd.get());
+            return 0;
         }
         error = errno;
     }
@@ -633,7 +680,7 @@ int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
     const bool avoided_in_place =
         error == kOwnerNotKept || error == EACCES || error == EPERM || error == ENAMETOOLONG;
     if (user_file && avoided_in_place && (exists || error == ENAMETOOLONG)) {
-        return WriteInPlace(dirfd.get(), base, text, exists, identity.mode);
+        return WriteInPlace(dirfd.get(), base, text, exists, identity.mode, unsynced);
     }
     return error == kOwnerNotKept || error == kNoName ? EPERM : error;
 }

@@ -571,7 +571,11 @@ int WriteInPlace(const std::wstring &target, std::string_view bytes, bool exists
 
 } // namespace
 
-int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind) {
+int PL_SaveFile(const char *path, std::string_view text, PL_SaveKind kind, int *unsynced) {
+    // MoveFileExW puts the move itself on the disk before it returns.
+    if (unsynced != nullptr) {
+        *unsynced = 0;
+    }
     const bool user_file = kind == PL_SaveKind::user_file;
     const std::wstring target = Utf8ToWide(path);
     const size_t separator = target.find_last_of(L"\\/");

@@ -96,9 +96,15 @@ std::string ShortPath(const std::string &path) {
     return "..." + std::string(TS_UTF8Skip(path.c_str(), length - (limit - 3)));
 }
 
-// Shows why files were not written; true when there is nothing to show. Files that failed for
-// the same reason share it.
+// Shows why files were not written, and warns on standard error of files whose change may not
+// survive a power cut; true when every file was written. Files that failed for the same reason
+// share it.
 bool ReportSaveResult(const ConfigSaveResult &result) {
+    // Saved all the same: the setup goes on (or ends) as after any save, so this is a warning.
+    for (const ConfigSaveFailure &unsynced : result.unsynced) {
+        I_Warning("Warning: %s was saved, but the change may not survive a power cut: %s\n",
+                  unsynced.path.c_str(), unsynced.reason.c_str());
+    }
     if (result.ok()) {
         return true;
     }
@@ -202,7 +208,9 @@ void TestControls() {
     if (error != 0) {
         TS_CloseWindow(message_box);
         char *temp_path = TempFilePath("");
-        ReportSaveResult({{{temp_path, PL_ErrorText(error)}}});
+        ConfigSaveResult result;
+        result.failures.push_back({temp_path, PL_ErrorText(error)});
+        ReportSaveResult(result);
         free(temp_path);
         return;
     }

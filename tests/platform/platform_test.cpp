@@ -22,6 +22,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include "tests/support/syscall_faults.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#endif
 
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
     std::string path;
@@ -351,6 +360,169 @@ TEST(PlatformSave, NextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
         EXPECT_EQ(ReadFileBytes(dir.File(name)), "someone else's\n") << name;
     }
 }
+
+#ifdef __linux__
+
+ino_t InodeOf(const std::string &path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+// The number the next descriptor this process opens will get.
+int NextDescriptor() {
+    const int fd = open("/", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    return fd;
+}
+
+// A save's system calls failing for real, one way each: what the save says, and what the file
+// and its directory hold afterwards.
+TEST(PlatformSaveFaults, EachFailureIsReportedAndTheOldFileKept) {
+    enum Where { alone, hard_linked };
+    struct Case {
+        const char *name;
+        Where where;
+        // The faults; the directory's descriptor, once known, where a fault names it.
+        std::vector<SyscallFault> (*faults)(int directory_fd);
+        int error;    // what PL_SaveFile returns
+        int unsynced; // what it says of the directory's sync
+        bool saved;   // the file holds the new text (else the old one)
+        bool same_inode;
+    };
+    using Faults = std::vector<SyscallFault>;
+    const Case cases[] = {
+        // Only EPERM says the owner cannot be kept, and so leads to writing in place.
+        {"fchown EPERM", alone,
+         [](int) {
+             return Faults{{SYS_fchown, EPERM, {}}};
+         },
+         0, 0, true, true},
+        {"fchown EIO", alone,
+         [](int) {
+             return Faults{{SYS_fchown, EIO, {}}};
+         },
+         EIO, 0, false, true},
+        {"fchown ENOSPC", alone,
+         [](int) {
+             return Faults{{SYS_fchown, ENOSPC, {}}};
+         },
+         ENOSPC, 0, false, true},
+        {"fchown EDQUOT", alone,
+         [](int) {
+             return Faults{{SYS_fchown, EDQUOT, {}}};
+         },
+         EDQUOT, 0, false, true},
+        {"fchown EINTR", alone,
+         [](int) {
+             return Faults{{SYS_fchown, EINTR, {}}};
+         },
+         EINTR, 0, false, true},
+        // Interrupted for ever: given up after a bounded number of tries.
+        {"pwrite EINTR for ever", alone,
+         [](int) {
+             return Faults{{SYS_pwrite64, EINTR, {}}};
+         },
+         EINTR, 0, false, true},
+        {"pwrite EINTR for ever, in place", hard_linked,
+         [](int) {
+             return Faults{{SYS_pwrite64, EINTR, {}}};
+         },
+         EINTR, 0, false, true},
+        // No unnamed files, and the named one cannot be looked at: it is removed, not left.
+        {"no O_TMPFILE, fstat EIO", alone,
+         [](int) {
+             return Faults{
+                 {SYS_openat, EOPNOTSUPP, SyscallFault::Match{2, O_TMPFILE, O_TMPFILE}},
+                 {SYS_newfstatat, EIO, SyscallFault::Match{3, AT_EMPTY_PATH, AT_EMPTY_PATH}},
+                 {SYS_fstat, EIO, {}}};
+         },
+         EIO, 0, false, true},
+        // The new file is in its place; only the directory's entry may not be on the disk.
+        {"directory sync EIO", alone,
+         [](int directory_fd) {
+             return Faults{{SYS_fsync, EIO,
+                            SyscallFault::Match{0, ~0u, static_cast<unsigned>(directory_fd)}}};
+         },
+         0, EIO, true, false},
+        {"directory sync EIO, in place", hard_linked,
+         [](int directory_fd) {
+             return Faults{{SYS_fsync, EIO,
+                            SyscallFault::Match{0, ~0u, static_cast<unsigned>(directory_fd)}}};
+         },
+         0, 0, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("main.cfg", "old contents, longer than the new\n");
+        if (c.where == hard_linked) {
+            std::filesystem::create_hard_link(path, dir.File("main.cfg.link"));
+        }
+        const ino_t inode = InodeOf(path);
+        ChildResult result = RunInChild([&] {
+            // The save opens its directory first, so it gets the lowest free descriptor.
+            if (!FailSyscalls(c.faults(NextDescriptor()))) {
+                printf("no seccomp filter: %s", strerror(errno));
+                fflush(stdout);
+                _exit(77);
+            }
+            int unsynced = -1;
+            const int error = PL_SaveFile(path.c_str(), "new\n", PL_SaveKind::user_file, &unsynced);
+            fprintf(stderr, "%d %d", error, unsynced);
+        });
+        if (result.exit_status == 77) {
+            if (getenv("CI") != nullptr) {
+                FAIL() << "CI must run the save fault tests: " << result.out;
+            }
+            GTEST_SKIP() << result.out;
+        }
+        ASSERT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.err, std::to_string(c.error) + " " + std::to_string(c.unsynced));
+        EXPECT_EQ(ReadFileBytes(path), c.saved ? "new\n" : "old contents, longer than the new\n");
+        EXPECT_EQ(InodeOf(path) == inode, c.same_inode);
+        std::vector<std::string> expected = {"main.cfg"};
+        if (c.where == hard_linked) {
+            expected.push_back("main.cfg.link");
+        }
+        EXPECT_EQ(Listing(dir), expected) << "left beside the file";
+    }
+}
+
+// A file written in place (it has a second name) that another program holds locked: a lock let
+// go soon is waited for, one held on is not waited for beyond a few seconds, and the save then
+// says that the file is in use, leaving it as it was.
+TEST(PlatformSave, LockOfAnotherProgramIsWaitedForAFewSecondsAtMost) {
+    TempDir dir;
+    const std::string path = dir.Write("main.cfg", "old\n");
+    std::filesystem::create_hard_link(path, dir.File("main.cfg.link"));
+    for (const bool let_go_soon : {true, false}) {
+        SCOPED_TRACE(let_go_soon ? "let go soon" : "held on");
+        const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_SH), 0);
+        std::thread letting_go;
+        if (let_go_soon) {
+            letting_go = std::thread([held] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                close(held);
+            });
+        }
+        const int error = PL_SaveFile(path.c_str(), "new\n", PL_SaveKind::user_file);
+        if (let_go_soon) {
+            letting_go.join();
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(ReadFileBytes(path), "new\n");
+        } else {
+            close(held);
+            EXPECT_EQ(error, PL_ERROR_IN_USE);
+            EXPECT_EQ(PL_ErrorText(error), "The file is in use by another program");
+            EXPECT_EQ(ReadFileBytes(path), "new\n") << "the refused save changed it";
+        }
+    }
+}
+
+#endif
 
 TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {
     setenv("QV_PLATFORM_TEST_VALUE", "C:\\Users\\Zoë\\Vörn 日本", 1);

@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "foundation/args.h"
 #include "setup/game_select.h"
+#include "setup/launcher.h"
 #include "setup/multiplayer.h"
 #include "tests/config/config_fixture.h"
 #include "tests/support/child_process.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #ifdef __linux__
+
+#include "tests/support/syscall_faults.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +30,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -179,14 +183,15 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
         {"no inode left", Full::inodes, false, false, true, "old", "old", "main extra"},
         {"neither block nor inode left", Full::both, false, false, true, "old", "old",
          "main extra"},
-        // Written in place: the main file fits in the block it has and is saved; the extra
-        // file needs a second block and gets its old bytes back.
-        {"no block left, directory not writable", Full::blocks, true, false, true, "new", "old",
-         "extra"},
+        // Written in place, which first puts a copy of the old text after it, so that a kill
+        // leaves the old text or the new one: with no block left for that copy, both files keep
+        // their old bytes.
+        {"no block left, directory not writable", Full::blocks, true, false, true, "old", "old",
+         "main extra"},
         {"no inode left, directory not writable", Full::inodes, true, false, true, "new", "new",
          ""},
-        {"no block left, files with the longest names", Full::blocks, false, true, true, "new",
-         "old", "extra"},
+        {"no block left, files with the longest names", Full::blocks, false, true, true, "old",
+         "old", "main extra"},
         {"no block left, new files with the longest names", Full::blocks, false, true, false,
          "missing", "missing", "main extra"},
         {"no inode left, new files with the longest names", Full::inodes, false, true, false,
@@ -257,11 +262,13 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
     }
 }
 
+ChildResult RunAsNobody(const std::function<void()> &body);
+
 // Everything a save may leave beside the two files: the hidden names of its new files.
-std::vector<std::string> LeftBeside(const TempDir &dir) {
-    std::vector<std::string> names = Listing(dir.path());
+std::vector<std::string> LeftBeside(const std::string &dir) {
+    std::vector<std::string> names = Listing(dir);
     std::erase_if(names, [](const std::string &name) {
-        return name == "runak.cfg" || name == "quillaven-runak.cfg" || name == "ready";
+        return name == "runak.cfg" || name == "quillaven-runak.cfg" || name.ends_with(".link");
     });
     return names;
 }
@@ -276,87 +283,157 @@ struct SavedFiles {
     std::string main, extra;
 };
 
-TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
-    TempDir dir;
-    const std::string main_path = dir.File("runak.cfg");
-    const std::string extra_path = dir.File("quillaven-runak.cfg");
-    SavedFiles states[2];
-    for (int state = 0; state < 2; ++state) {
-        ChildResult result = RunInChild([&] {
-            StartRunak(main_path, extra_path);
-            SetState(state);
-            fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
-        });
-        ASSERT_EQ(result.exit_status, 0);
-        ASSERT_EQ(result.err, "");
-        states[state] = {ReadFileBytes(main_path), ReadFileBytes(extra_path)};
-    }
-    ASSERT_NE(states[0].main.size(), states[1].main.size());
-    ASSERT_NE(states[0].extra.size(), states[1].extra.size());
-
-    // The child saves for ever, alternating; it says when it is about to start.
-    // The offsets' key is printed with the figures, so a failing run names what it drew.
-    std::random_device entropy;
-    const unsigned offsets_key = entropy();
-    std::mt19937 random(offsets_key);
-    std::uniform_int_distribution<int> offset_us(0, 4000);
-    constexpr int kRuns = 200;
-    int cut = 0;
-    int left_after_kill = 0;
-    std::vector<std::string> left_names;
-    for (int run = 0; run < kRuns; ++run) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        fflush(stdout);
-        fflush(stderr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
-            // The paths it reports thousands of times would only bury the test's output.
-            int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, STDOUT_FILENO);
-            StartRunak(main_path, extra_path);
-            (void)!write(ready[1], "r", 1);
-            for (int i = 0;; ++i) {
-                SetState(i % 2);
-                (void)M_SaveConfigFiles();
-            }
-        }
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        usleep(static_cast<useconds_t>(offset_us(random)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-
-        const std::string main = ReadFileBytes(main_path);
-        const std::string extra = ReadFileBytes(extra_path);
-        const bool main_whole = main == states[0].main || main == states[1].main;
-        const bool extra_whole = extra == states[0].extra || extra == states[1].extra;
-        cut += !main_whole + !extra_whole;
-        const std::vector<std::string> left = LeftBeside(dir);
-        left_after_kill += static_cast<int>(left.size());
-        left_names.insert(left_names.end(), left.begin(), left.end());
-    }
-    // A kill between naming the new file and moving it leaves it; the next save removes it.
+// Both files as a setup that starts next reads them: loaded, and written again in full.
+SavedFiles ReadBack(const std::string &main_path, const std::string &extra_path,
+                    const TempDir &scratch) {
+    const std::string main_copy = scratch.File("main");
+    const std::string extra_copy = scratch.File("extra");
     ChildResult result = RunInChild([&] {
         StartRunak(main_path, extra_path);
-        fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
+        fprintf(stderr, "%s",
+                Failures(M_SaveConfigFilesTo(main_copy.c_str(), extra_copy.c_str())).c_str());
     });
     EXPECT_EQ(result.err, "");
-    printf("%d runs killed at random offsets (key %u): %d files cut, %d files left right after "
-           "a kill, %zu after the next save\n",
-           kRuns, offsets_key, cut, left_after_kill, LeftBeside(dir).size());
-    EXPECT_EQ(cut, 0) << "offsets key " << offsets_key;
-    EXPECT_EQ(LeftBeside(dir), std::vector<std::string>{}) << "offsets key " << offsets_key;
-    for (const std::string &name : left_names) {
-        EXPECT_TRUE(name.rfind(".runak.cfg.", 0) == 0 ||
-                    name.rfind(".quillaven-runak.cfg.", 0) == 0)
-            << name;
+    return {ReadFileBytes(main_copy), ReadFileBytes(extra_copy)};
+}
+
+// Where the files of a kill loop are, and so how they are saved.
+enum class SavedHow {
+    replaced,    // a new file moved over the old one
+    hard_linked, // each file has a second name: written in place
+    unwritable,  // in a directory only root may write, saved as 65534: written in place
+};
+
+struct KillLoopCase {
+    const char *name;
+    SavedHow how;
+    int runs;
+};
+
+TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
+    const KillLoopCase cases[] = {
+        {"replaced", SavedHow::replaced, 200},
+        {"hard-linked, written in place", SavedHow::hard_linked, 320},
+        {"in a directory the user cannot write, written in place", SavedHow::unwritable, 320},
+    };
+    for (const KillLoopCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool as_nobody = c.how == SavedHow::unwritable;
+        if (as_nobody && geteuid() != 0) {
+            if (InCi()) {
+                ADD_FAILURE() << "an unwritable directory needs root, which CI has";
+            }
+            continue;
+        }
+        TempDir dir;
+        const std::string sub = dir.File("configs");
+        ASSERT_TRUE(fs::create_directory(sub));
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string main_path = sub + "/runak.cfg";
+        const std::string extra_path = sub + "/quillaven-runak.cfg";
+        // The two states' bytes, as any save gives them.
+        SavedFiles states[2];
+        for (int state = 0; state < 2; ++state) {
+            ChildResult result = RunInChild([&] {
+                StartRunak(main_path, extra_path);
+                SetState(state);
+                const std::string scratch = dir.File("state");
+                fprintf(stderr, "%s",
+                        Failures(M_SaveConfigFilesTo(scratch.c_str(), (scratch + "x").c_str()))
+                            .c_str());
+            });
+            ASSERT_EQ(result.exit_status, 0);
+            ASSERT_EQ(result.err, "");
+            states[state] = {ReadFileBytes(dir.File("state")), ReadFileBytes(dir.File("statex"))};
+        }
+        ASSERT_NE(states[0].main.size(), states[1].main.size());
+        ASSERT_NE(states[0].extra.size(), states[1].extra.size());
+        dir.Write("configs/runak.cfg", states[0].main);
+        dir.Write("configs/quillaven-runak.cfg", states[0].extra);
+        if (c.how == SavedHow::hard_linked) {
+            fs::create_hard_link(main_path, main_path + ".link");
+            fs::create_hard_link(extra_path, extra_path + ".link");
+        }
+        if (as_nobody) {
+            ASSERT_EQ(chown(main_path.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(chown(extra_path.c_str(), kNobody, kNobody), 0);
+        }
+
+        // The child saves for ever, alternating; it says when it is about to start.
+        // The offsets' key is printed with the figures, so a failing run names what it drew.
+        std::random_device entropy;
+        const unsigned offsets_key = entropy();
+        std::mt19937 random(offsets_key);
+        std::uniform_int_distribution<int> offset_us(0, 4000);
+        int mixed = 0;
+        int left_after_kill = 0;
+        std::vector<std::string> left_names;
+        for (int run = 0; run < c.runs; ++run) {
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            fflush(stdout);
+            fflush(stderr);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(ready[0]);
+                // The paths it reports thousands of times would only bury the test's output.
+                int null_fd = open("/dev/null", O_WRONLY);
+                dup2(null_fd, STDOUT_FILENO);
+                if (as_nobody && (setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                  setresuid(kNobody, kNobody, kNobody) != 0)) {
+                    _exit(kCannotRun);
+                }
+                StartRunak(main_path, extra_path);
+                (void)!write(ready[1], "r", 1);
+                for (int i = 0;; ++i) {
+                    SetState(i % 2);
+                    (void)M_SaveConfigFiles();
+                }
+            }
+            close(ready[1]);
+            char byte = 0;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            close(ready[0]);
+            usleep(static_cast<useconds_t>(offset_us(random)));
+            kill(pid, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+            const SavedFiles read = ReadBack(main_path, extra_path, dir);
+            mixed += read.main != states[0].main && read.main != states[1].main;
+            mixed += read.extra != states[0].extra && read.extra != states[1].extra;
+            const std::vector<std::string> left = LeftBeside(sub);
+            left_after_kill += static_cast<int>(left.size());
+            left_names.insert(left_names.end(), left.begin(), left.end());
+        }
+        // A kill between naming the new file and moving it leaves it; the next save removes it.
+        const auto save = [&] {
+            StartRunak(main_path, extra_path);
+            fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
+        };
+        ChildResult result = as_nobody ? RunAsNobody(save) : RunInChild(save);
+        EXPECT_EQ(result.err, "");
+        printf("%s: %d runs killed at random offsets (key %u): %d of %d files mixed, %d files "
+               "left right after a kill, %zu after the next save\n",
+               c.name, c.runs, offsets_key, mixed, 2 * c.runs, left_after_kill,
+               LeftBeside(sub).size());
+        EXPECT_EQ(mixed, 0) << "offsets key " << offsets_key;
+        EXPECT_EQ(LeftBeside(sub), std::vector<std::string>{}) << "offsets key " << offsets_key;
+        for (const std::string &name : left_names) {
+            EXPECT_TRUE(name.rfind(".runak.cfg.", 0) == 0 ||
+                        name.rfind(".quillaven-runak.cfg.", 0) == 0)
+                << name;
+        }
+        // Once a save is whole the files hold its text alone.
+        const std::string main = ReadFileBytes(main_path);
+        const std::string extra = ReadFileBytes(extra_path);
+        EXPECT_TRUE(main == states[0].main || main == states[1].main) << main;
+        EXPECT_TRUE(extra == states[0].extra || extra == states[1].extra) << extra;
+        if (c.how == SavedHow::hard_linked) {
+            EXPECT_EQ(ReadFileBytes(main_path + ".link"), main);
+        }
     }
 }
 
@@ -403,7 +480,35 @@ TEST(SaveUnderSigkill, TwoInstancesSavingAtOnceNeverRemoveEachOthersFiles) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(reported, "||");
-    EXPECT_EQ(LeftBeside(dir), std::vector<std::string>{});
+    EXPECT_EQ(LeftBeside(dir.path()), std::vector<std::string>{});
+}
+
+// The new files stand in their places, but the directory's new entries could not be put on the
+// disk: that is no failed save (the launch or the end goes on), and standard error warns of what
+// a power cut may take.
+TEST(SaveWarnings, DirectorySyncFailingAfterTheMoveIsAWarningNotAFailure) {
+    TempDir dir;
+    const std::string main_path = dir.File("runak.cfg");
+    const std::string extra_path = dir.File("quillaven-runak.cfg");
+    ChildResult result = RunInChild([&] {
+        StartRunak(main_path, extra_path);
+        M_SetConfigValue("snd_channels", "16");
+        // Each file's save opens its directory first, so it gets the lowest free descriptor.
+        const int probe = open("/", O_RDONLY | O_DIRECTORY);
+        close(probe);
+        if (!FailSyscalls({{SYS_fsync, EIO, SyscallFault::Match{0, ~0u, unsigned(probe)}}})) {
+            CannotRun("installing a seccomp filter");
+        }
+        printf("saved: %d\n", SaveConfigOrReport());
+    });
+    SKIP_OR_FAIL_IF_CANNOT_RUN(result);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.out.ends_with("saved: 1\n")) << result.out;
+    const std::string warning = " was saved, but the change may not survive a power cut: "
+                                "Input/output error\n";
+    EXPECT_EQ(result.err, "Warning: " + main_path + warning + "Warning: " + extra_path + warning);
+    EXPECT_NE(ReadFileBytes(main_path).find("snd_channels                  16\n"),
+              std::string::npos);
 }
 
 // Runs `body` in a child as user 65534 (files and directories are handed over first by the

@@ -23,6 +23,10 @@
 #include "tests/support/fake_game/fake_game_record.h"
 #ifdef __linux__
 #include "tests/support/full_disk.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
@@ -577,6 +581,30 @@ TEST_F(ShellStartupTest, EveryEndGoesThroughTheExitHandler) {
             << result.out;
     }
 }
+
+#ifdef __linux__
+// Another program holds a lock on the main file (as "flock -s default.cfg sleep 20" does), which
+// has a second name, so the save writes it in place and must take the lock: "Yes" waits a few
+// seconds at most, then says that the file is in use and keeps the settings.
+TEST_F(ShellStartupTest, YesWhileAnotherProgramLocksTheFileSaysItIsInUse) {
+    config.Write("default.cfg", old_main);
+    fs::create_hard_link(main_path, config.File("default.cfg.link"));
+    const int held = open(main_path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    std::vector<SetupStep> steps = {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN};
+    steps.insert(steps.end(), print_close_and_quit_without_saving.begin(),
+                 print_close_and_quit_without_saving.end());
+    ChildResult result = ::RunSetupInChild(Args(), steps);
+    close(held);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("Could not save"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("The file is in use by another program."), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Exiting setup."), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFileBytes(main_path), old_main);
+}
+#endif
 
 TEST_F(ShellStartupTest, ScreenThatCannotOpenEndsWithMinusOne) {
     ChildResult result =
