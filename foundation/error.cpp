@@ -5,6 +5,7 @@
 #include "foundation/exit_hook.h"
 #include "foundation/message.h"
 #include "foundation/misc.h"
+#include "foundation/version.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -39,7 +40,7 @@ ExitHandler exit_handler = nullptr;
 void I_ShowErrorBox(const char *message) {
     // A setup in the terminal may have no display for a box; its messages go to standard error.
     if (!M_ArgExists("-nogui") && !PL_TerminalScreenUsed()) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn 3.0.0-beta1", message,
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quillaven Vorn " QV_VERSION, message,
                                  nullptr);
     }
 }

@@ -107,7 +107,7 @@ Picture Png(int size) {
     return DecodePng(ReadFileBytes(IconFile(name)), name);
 }
 
-constexpr int kPngSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kPngSizes[] = {16, 20, 24, 32, 40, 48, 64, 128, 256};
 
 TEST(IconFiles, EachPngHasItsSizeAndShowsTheTileOnATransparentGround) {
     for (int size : kPngSizes) {
@@ -181,15 +181,15 @@ TEST(IconFiles, TheWindowIconIsThe128PixelPng) {
     EXPECT_EQ(differing, 0);
 }
 
-// The .ico holds 16, 32 and 48 as 32-bit bitmaps (rows bottom up, BGRA, then the 1-bit mask)
-// and 256 as PNG, each the same pixels as the PNG of its size.
-TEST(IconFiles, TheIcoHoldsTheSameFourImages) {
+// The .ico holds the sizes up to 64 as 32-bit bitmaps (rows bottom up, BGRA, then the 1-bit
+// mask) and 256 as PNG, each the same pixels as the PNG of its size.
+TEST(IconFiles, TheIcoHoldsTheSameImagesAsThePngs) {
     const std::string ico = ReadFileBytes(IconFile("quillaven-setup.ico"));
     ASSERT_GE(ico.size(), 6u);
     EXPECT_EQ(Little(ico, 0, 2), 0u);
     EXPECT_EQ(Little(ico, 2, 2), 1u) << "not an icon";
     const uint32_t count = Little(ico, 4, 2);
-    ASSERT_EQ(count, 4u);
+    ASSERT_EQ(count, 8u);
     ASSERT_GE(ico.size(), 6 + 16 * count);
     std::vector<int> sizes;
     for (uint32_t i = 0; i < count; ++i) {
@@ -229,7 +229,7 @@ TEST(IconFiles, TheIcoHoldsTheSameFourImages) {
         }
         EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
 }
 
 } // namespace

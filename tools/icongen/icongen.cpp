@@ -2,8 +2,10 @@
 // qv-icongen: draws the setup's icon (a quill forming the tail of a "Q" on a rounded blue tile)
 // once, as a 256 x 256 master picture, and writes every form of it that is built or installed:
 // - setup_icon_pixels.cpp: the 128 x 128 window icon as the array behind SetupIconPixels();
-// - quillaven-setup-<size>.png for the hicolor theme sizes 16, 32, 48, 64, 128 and 256;
-// - quillaven-setup.ico with the 16, 32, 48 (uncompressed) and 256 (PNG) images for Windows.
+// - quillaven-setup-<size>.png for the hicolor theme sizes 16, 32, 48, 64, 128 and 256, and for
+//   the .ico's other sizes 20, 24 and 40 (not installed; they show what the .ico holds);
+// - quillaven-setup.ico with the sizes Explorer asks for at 100 to 200 % scale: 16, 20, 24, 32,
+//   40, 48 and 64 (uncompressed) and 256 (PNG).
 // Every smaller size is the master averaged over each target pixel's area, so all of them show
 // the same pixels. Runs at build time on the build machine; never linked into the program.
 //
@@ -24,8 +26,8 @@ namespace {
 
 constexpr int kMasterSize = 256;
 constexpr int kWindowIconSize = 128;
-constexpr int kPngSizes[] = {16, 32, 48, 64, 128, 256};
-constexpr int kIcoSizes[] = {16, 32, 48, 256};
+constexpr int kPngSizes[] = {16, 20, 24, 32, 40, 48, 64, 128, 256};
+constexpr int kIcoSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
 
 // One picture of straight (not premultiplied) 8-bit RGBA pixels, rows top to bottom.
 struct Image {
