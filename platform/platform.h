@@ -82,6 +82,25 @@ int PL_RemoveFile(const char *path);
 // The value of an environment variable; none when it is not set. Looking cannot fail.
 std::optional<std::string> PL_GetEnv(const char *name);
 
+// Sets an environment variable of this process (and so of the programs it starts), or removes
+// it when `value` is null.
+int PL_SetEnv(const char *name, const char *value);
+
+// The directory for the files of one run that a game is given: "TEMP" when it is set; otherwise
+// "TMPDIR" (when it is not empty) or the system's temporary directory on POSIX systems, and the
+// working directory (".") on Windows, where "TEMP" is always set.
+std::string PL_TemporaryDirectory();
+
+// The per-user data directory named `name`: ${XDG_DATA_HOME:-$HOME/.local/share}/name on POSIX
+// systems (an XDG_DATA_HOME that is not an absolute path is ignored, as the XDG rules say), each
+// missing directory on the way made with mode 0700; an existing one is left as it is. ENOSYS on
+// Windows, whose programs keep their files beside themselves.
+int PL_UserDataDirectory(const char *name, std::string *path);
+
+// Makes `path` the working directory, which relative paths and the programs started afterwards
+// use.
+int PL_SetWorkingDirectory(const char *path);
+
 // Opens a web address in the user's browser; 0 once the request was handed to the system.
 int PL_OpenURL(const char *url);
 

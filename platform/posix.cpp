@@ -19,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/file.h>
@@ -147,6 +148,61 @@ std::optional<std::string> PL_GetEnv(const char *name) {
     // The environment holds the system's own text, which here is UTF-8 already: the
     // conversion from the OEM code page is a copy.
     return PL_OemToUtf8(value);
+}
+
+int PL_SetEnv(const char *name, const char *value) {
+    return ErrorOf(value == nullptr ? unsetenv(name) == 0 : setenv(name, value, 1) == 0);
+}
+
+std::string PL_TemporaryDirectory() {
+    if (std::optional<std::string> temp = PL_GetEnv("TEMP")) {
+        return *temp;
+    }
+    // An empty TMPDIR names no directory.
+    std::optional<std::string> tmpdir = PL_GetEnv("TMPDIR");
+    return tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
+}
+
+int PL_UserDataDirectory(const char *name, std::string *path) {
+    std::string base;
+    std::optional<std::string> data_home = PL_GetEnv("XDG_DATA_HOME");
+    if (data_home && !data_home->empty() && data_home->front() == '/') {
+        base = *data_home;
+    } else {
+        std::optional<std::string> home = PL_GetEnv("HOME");
+        if (!home || home->empty()) {
+            const struct passwd *user = getpwuid(getuid());
+            if (user == nullptr || user->pw_dir == nullptr) {
+                return ENOENT;
+            }
+            home = user->pw_dir;
+        }
+        base = *home + "/.local/share";
+    }
+    const std::string directory = base + "/" + name;
+    // Each missing directory from the top down; one that exists keeps its mode.
+    for (size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
+        const std::string part = directory.substr(0, end);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+    }
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return ENOTDIR;
+    }
+    *path = directory;
+    return 0;
+}
+
+int PL_SetWorkingDirectory(const char *path) {
+    return ErrorOf(chdir(path) == 0);
 }
 
 int PL_OpenURL(const char *url) {

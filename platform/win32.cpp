@@ -320,6 +320,26 @@ std::optional<std::string> PL_GetEnv(const char *name) {
     }
 }
 
+int PL_SetEnv(const char *name, const char *value) {
+    // _wputenv changes the C runtime's tables, which SDL reads, and the process's own, which
+    // programs started later inherit. "NAME=" removes the variable: Windows keeps no empty one.
+    const std::string assignment = std::string(name) + "=" + (value != nullptr ? value : "");
+    return _wputenv(Utf8ToWide(assignment).c_str()) == 0 ? 0 : errno;
+}
+
+std::string PL_TemporaryDirectory() {
+    std::optional<std::string> temp = PL_GetEnv("TEMP");
+    return temp ? *temp : ".";
+}
+
+int PL_UserDataDirectory(const char *, std::string *) {
+    return ENOSYS;
+}
+
+int PL_SetWorkingDirectory(const char *path) {
+    return ErrorOf(SetCurrentDirectoryW(Utf8ToWide(path).c_str()));
+}
+
 int PL_OpenURL(const char *url) {
     // Values above 32 mean the request was taken; the system's last error tells why not.
     INT_PTR result = reinterpret_cast<INT_PTR>(

@@ -16,6 +16,7 @@
 #include "setup/sound.h"
 #include "textscreen/textscreen.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,6 +47,8 @@ const char *const initial_title = "Vorn";
 const IwadInfo *no_iwads[] = {nullptr};
 
 const char *selected_title = initial_title;
+// Null until a family is applied.
+const GameFamily *selected_family = nullptr;
 std::string game_executable;
 // Owned; no_iwads until a game is applied.
 const IwadInfo **installed_iwads = no_iwads;
@@ -65,7 +68,32 @@ bool FamilyHasIwads(const GameFamily &family) {
     return found;
 }
 
+// With "-userdir" (which the menu entries give, as a menu starts programs in the home
+// directory) the setup works in the family's per-user directory: its configuration files go
+// there, the IWADs are also looked for there, and the game it starts runs there. Without it the
+// setup works where it was started. Windows has no such directory: the files stay beside the
+// game.
+void EnterUserDirectory(const GameFamily *family) {
+    if (!M_ArgExists("-userdir")) {
+        return;
+    }
+    const std::string name = std::string("quillaven-") + family->name;
+    std::string directory;
+    int error = PL_UserDataDirectory(name.c_str(), &directory);
+    if (error == ENOSYS) {
+        return;
+    }
+    if (error == 0) {
+        error = PL_SetWorkingDirectory(directory.c_str());
+    }
+    if (error != 0) {
+        I_Error("Failed to open the directory of %s's files (%s): %s", family->title,
+                directory.empty() ? name.c_str() : directory.c_str(), PL_ErrorText(error).c_str());
+    }
+}
+
 void StartWith(const GameFamily *family, void (*start)()) {
+    EnterUserDirectory(family);
     ApplyGame(family);
     start();
 }
@@ -216,6 +244,7 @@ void SelectGame(void (*start)()) {
 }
 
 void ApplyGame(const GameFamily *family) {
+    selected_family = family;
     FreeInstalledIwads();
     installed_iwads = ListAvailableIwads(family->iwad_mask);
     selected_mission = family->mission;
@@ -226,6 +255,10 @@ void ApplyGame(const GameFamily *family) {
 
 const char *GetGameTitle() {
     return selected_title;
+}
+
+const GameFamily *GetSelectedFamily() {
+    return selected_family;
 }
 
 const char *GetGameExecutable() {
@@ -266,6 +299,7 @@ void BindGameVariables() {
 void ResetGameSelection() {
     selected_mission = MISSION_VORN;
     selected_title = initial_title;
+    selected_family = nullptr;
     game_executable.clear();
     FreeInstalledIwads();
     pending_start = nullptr;

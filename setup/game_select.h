@@ -34,13 +34,17 @@ extern int comport;       // Tolvar
 // Decides the family from "-game", from the executable's name, or from the "Select game" window
 // when two or more families have IWADs installed, and then runs `start`: before returning, or
 // later when the user presses a family's button. A "-game" name that is none of the families is
-// a fatal error.
+// a fatal error. With "-userdir", the family's per-user directory (PL_UserDataDirectory of
+// "quillaven-<name>") becomes the working directory before the family is applied; a fatal error
+// when it cannot be made or entered.
 void SelectGame(void (*start)());
 
 // Records the choice: installed IWADs, mission, executable, title and configuration file names.
 void ApplyGame(const GameFamily *family);
 
 const char *GetGameTitle();
+// The family applied last; null before any.
+const GameFamily *GetSelectedFamily();
 // The game executable's file name, e.g. "quillaven-vorn.exe" on Windows.
 const char *GetGameExecutable();
 // The family's installed IWADs, ended by a null pointer (never null once a game is applied).

@@ -38,9 +38,8 @@ std::string GameExecutablePath() {
 // A new private directory inside the temporary directory, for the files of one run; 0 or the
 // error. Whatever ends the process, the run's files go with it.
 int MakeRunDirectory(std::string *directory) {
-    std::optional<std::string> temp_directory = PL_GetEnv("TEMP");
-    const int error = PL_MakePrivateDirectory(temp_directory ? temp_directory->c_str() : ".",
-                                              "quillave-", directory);
+    const int error =
+        PL_MakePrivateDirectory(PL_TemporaryDirectory().c_str(), "quillave-", directory);
     if (error == 0) {
         PL_RemoveAtEnd(directory->c_str());
     }
@@ -132,9 +131,7 @@ std::string SetupProgramDirectory() {
 }
 
 char *TempFilePath(const char *name) {
-    std::optional<std::string> temp_directory = PL_GetEnv("TEMP");
-    return M_StringJoin(temp_directory ? temp_directory->c_str() : ".", PL_DIR_SEPARATOR_STR, name,
-                        nullptr);
+    return M_StringJoin(PL_TemporaryDirectory().c_str(), PL_DIR_SEPARATOR_STR, name, nullptr);
 }
 
 ResponseFile *NewResponseFile() {

@@ -20,8 +20,8 @@ struct ResponseFile {
     bool write_failed;
 };
 
-// "TEMP" (or "." when it is not set), a directory separator and `name`; a new heap string for
-// the caller.
+// The temporary directory (PL_TemporaryDirectory: "TEMP", else on POSIX systems "TMPDIR" or
+// /tmp, on Windows "."), a directory separator and `name`; a new heap string for the caller.
 char *TempFilePath(const char *name);
 
 // Creates quillave.rsp, readable by the user only, in a new directory of its own inside the

@@ -6,6 +6,8 @@
 #include "foundation/error.h"
 #include "foundation/message.h"
 #include "foundation/misc.h"
+#include "foundation/version.h"
+#include "platform/platform.h"
 #include "setup/compatibility.h"
 #include "setup/display.h"
 #include "setup/game_select.h"
@@ -25,10 +27,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char *window_title_template = "Quillaven Vorn Setup ver 3.0.0-beta1";
+constexpr const char *window_title_template = "Quillaven Vorn Setup ver " QV_VERSION;
 
 // Up, up, down, down, left, right, left, right, b, a, Enter; 0 ends it.
 constexpr int hidden_sequence[] = {
@@ -95,6 +99,20 @@ const char *LaunchLabel() {
     }
 }
 
+// Docks tell the families' windows apart by the window's class, which each menu entry names as
+// its StartupWMClass (on Wayland the application id, which is the entry's name). Before the
+// family is known the class is the program's.
+std::string WindowClass() {
+    const GameFamily *family = GetSelectedFamily();
+    return family != nullptr ? std::string("org.quillaven.setup.") + family->name
+                             : std::string("quillaven-setup");
+}
+
+// SDL reads the class from these when its video starts. A class the user set stays; ours is
+// removed again once the screen is open, so that the game started later does not take it.
+constexpr const char *window_class_variables[] = {"SDL_VIDEO_X11_WMCLASS",
+                                                  "SDL_VIDEO_WAYLAND_WMCLASS"};
+
 void QuitYesPressed(TS_Widget *, void *prompt) {
     // A save that failed says why over the main menu, and the user's changes stay in memory.
     TS_CloseWindow(static_cast<TS_Window *>(prompt));
@@ -131,7 +149,18 @@ void StartSetupForGame() {
 
 void OpenScreen() {
     SetVideoDriverEnv();
-    if (!TS_InitScreen()) {
+    const std::string window_class = WindowClass();
+    std::vector<const char *> class_set;
+    for (const char *variable : window_class_variables) {
+        if (!PL_GetEnv(variable) && PL_SetEnv(variable, window_class.c_str()) == 0) {
+            class_set.push_back(variable);
+        }
+    }
+    const bool opened = TS_InitScreen();
+    for (const char *variable : class_set) {
+        PL_SetEnv(variable, nullptr);
+    }
+    if (!opened) {
         I_Warning("Failed to initialize GUI\n");
         I_Exit(-1);
     }

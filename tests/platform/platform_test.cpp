@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -534,6 +536,129 @@ TEST(PlatformEnvironment, ValueOrNoneWhenUnset) {
     unsetenv("QV_PLATFORM_TEST_VALUE");
     EXPECT_FALSE(PL_GetEnv("QV_PLATFORM_TEST_VALUE").has_value());
 }
+
+// What PL_SetEnv sets, the C runtime's getenv (which SDL reads) sees too; null removes it.
+TEST(PlatformEnvironment, SetEnvIsSeenEverywhereAndNullRemoves) {
+    ChildResult result = RunInChild([] {
+        ASSERT_EQ(PL_SetEnv("QV_PLATFORM_TEST_SET", "Zoë 日本"), 0);
+        EXPECT_EQ(PL_GetEnv("QV_PLATFORM_TEST_SET"), "Zoë 日本");
+        EXPECT_EQ(GetEnvUtf8("QV_PLATFORM_TEST_SET"), "Zoë 日本");
+        ASSERT_EQ(PL_SetEnv("QV_PLATFORM_TEST_SET", nullptr), 0);
+        EXPECT_FALSE(PL_GetEnv("QV_PLATFORM_TEST_SET").has_value());
+        EXPECT_FALSE(GetEnvUtf8("QV_PLATFORM_TEST_SET").has_value());
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+// TEMP when it is set; otherwise, on POSIX systems, TMPDIR unless it is empty, then /tmp (never
+// the working directory, which may be the home directory); Windows always has TEMP and keeps
+// "." for a process started without it.
+TEST(PlatformEnvironment, TemporaryDirectoryIsTempElseTheSystemsOwn) {
+    struct Case {
+        const char *temp;
+        const char *tmpdir;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/var/tmp/qv", "/tmp/other", "/var/tmp/qv"},
+#ifdef _WIN32
+        {nullptr, "C:\\other", "."},
+#else
+        {"", "/tmp/other", ""}, // a TEMP that is set counts, even empty
+        {nullptr, "/tmp/other", "/tmp/other"},
+        {nullptr, "", "/tmp"},
+        {nullptr, nullptr, "/tmp"},
+#endif
+    };
+    ChildResult result = RunInChild([&] {
+        for (const Case &c : cases) {
+            PL_SetEnv("TEMP", c.temp);
+            PL_SetEnv("TMPDIR", c.tmpdir);
+            EXPECT_EQ(PL_TemporaryDirectory(), c.expected)
+                << "TEMP=" << (c.temp ? c.temp : "(unset)")
+                << " TMPDIR=" << (c.tmpdir ? c.tmpdir : "(unset)");
+        }
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+#ifdef _WIN32
+TEST(PlatformEnvironment, WindowsHasNoUserDataDirectory) {
+    std::string path = "untouched";
+    EXPECT_EQ(PL_UserDataDirectory("quillaven-vorn", &path), ENOSYS);
+    EXPECT_EQ(path, "untouched");
+}
+#else
+// ${XDG_DATA_HOME:-$HOME/.local/share}/name, an XDG_DATA_HOME that is no absolute path ignored;
+// what is missing is made for the user alone even under a loose umask, what exists keeps its
+// mode, and something else in the way is an error that names no path.
+TEST(PlatformEnvironment, UserDataDirectoryFollowsTheXdgRulesAndIsTheUsersOwn) {
+    TempDir dir;
+    const std::string home = dir.File("home");
+    const std::string data = dir.File("data");
+    struct Case {
+        const char *name;
+        std::optional<std::string> xdg_data_home;
+        std::string expected;
+        std::vector<std::string> made; // every one with mode 0700
+    };
+    const Case cases[] = {
+        {"unset",
+         std::nullopt,
+         home + "/.local/share/quillaven-vorn",
+         {home, home + "/.local", home + "/.local/share", home + "/.local/share/quillaven-vorn"}},
+        {"empty",
+         "",
+         home + "/.local/share/quillaven-umbrane",
+         {home + "/.local/share/quillaven-umbrane"}},
+        {"relative",
+         "data",
+         home + "/.local/share/quillaven-runak",
+         {home + "/.local/share/quillaven-runak"}},
+        {"absolute", data, data + "/quillaven-tolvar", {data, data + "/quillaven-tolvar"}},
+        {"absolute, existing", data, data + "/quillaven-tolvar", {}},
+    };
+    const char *const names[] = {"quillaven-vorn", "quillaven-umbrane", "quillaven-runak",
+                                 "quillaven-tolvar", "quillaven-tolvar"};
+    ChildResult result = RunInChild([&] {
+        umask(002);
+        ASSERT_EQ(PL_SetEnv("HOME", home.c_str()), 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case &c = cases[i];
+            SCOPED_TRACE(c.name);
+            PL_SetEnv("XDG_DATA_HOME", c.xdg_data_home ? c.xdg_data_home->c_str() : nullptr);
+            std::string path;
+            ASSERT_EQ(PL_UserDataDirectory(names[i], &path), 0);
+            EXPECT_EQ(path, c.expected);
+            for (const std::string &made : c.made) {
+                struct stat st;
+                ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+                EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+                EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+            }
+        }
+        // One the user made as he likes stays so.
+        ASSERT_EQ(chmod((data + "/quillaven-tolvar").c_str(), 0750), 0);
+        std::string path;
+        ASSERT_EQ(PL_UserDataDirectory("quillaven-tolvar", &path), 0);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+        // A file where a directory should be.
+        PL_SetEnv("XDG_DATA_HOME", nullptr);
+        const std::string file_home = dir.Write("a-file", "x");
+        ASSERT_EQ(PL_SetEnv("HOME", file_home.c_str()), 0);
+        path = "untouched";
+        EXPECT_EQ(PL_UserDataDirectory("quillaven-vorn", &path), ENOTDIR);
+        EXPECT_EQ(path, "untouched");
+        ASSERT_EQ(PL_SetEnv("XDG_DATA_HOME", file_home.c_str()), 0);
+        EXPECT_EQ(PL_UserDataDirectory("quillaven-vorn", &path), ENOTDIR);
+        EXPECT_EQ(path, "untouched");
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+#endif
 
 // A run's files and directories, registered for removal, go when a termination signal ends the
 // process (newest first, so that the directory is empty by its turn) and the process ends as

@@ -88,20 +88,25 @@ class LauncherTest : public ::testing::Test {
     ScopedEnv exit_env{FAKE_GAME_EXIT_ENV, nullptr};
 };
 
-TEST_F(LauncherTest, TempFilePathJoinsTempOrTheWorkingDirectory) {
+// Without TEMP the files go where the system keeps temporary files on POSIX systems (TMPDIR
+// here; the platform tests hold the whole rule), and into the working directory on Windows.
+TEST_F(LauncherTest, TempFilePathJoinsTempOrTheSystemsTemporaryDirectory) {
     struct Case {
         const char *temp;
         const char *name;
         std::string expected;
     };
     const std::string sep = PL_DIR_SEPARATOR_STR;
+    ScopedEnv tmpdir_env("TMPDIR", "/var/tmp/qv-tmpdir");
     const Case cases[] = {
         {"/var/tmp", "quillave.rsp", "/var/tmp" + sep + "quillave.rsp"},
         {"C:\\Temp dir", "tmp.cfg", "C:\\Temp dir" + sep + "tmp.cfg"},
-#ifndef _WIN32 // Windows keeps no variable with an empty value
-        {"", "extratmp.cfg", sep + "extratmp.cfg"},
-#endif
+#ifdef _WIN32
         {nullptr, "quillave.rsp", "." + sep + "quillave.rsp"},
+#else // Windows keeps no variable with an empty value
+        {"", "extratmp.cfg", sep + "extratmp.cfg"},
+        {nullptr, "quillave.rsp", "/var/tmp/qv-tmpdir" + sep + "quillave.rsp"},
+#endif
     };
     for (const Case &c : cases) {
         temp_env.Set(c.temp);
@@ -212,8 +217,18 @@ TEST_F(LauncherTest, RunDirectoryThatCannotGoAfterTheGameGoesAtTheExit) {
     EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{}) << "removed at the exit";
 }
 
-TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
+// Without TEMP the response file goes to the working directory on Windows (where TEMP is always
+// set), and to the system's temporary directory (here TMPDIR) on POSIX systems, whose working
+// directory is the home directory when a menu started the setup.
+TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheSystemsTemporaryDirectory) {
     temp_env.Set(nullptr);
+    TempDir tmpdir;
+    ScopedEnv tmpdir_env("TMPDIR", tmpdir.path().c_str());
+#ifdef _WIN32
+    const std::string expected = ".";
+#else
+    const std::string expected = tmpdir.path();
+#endif
     const fs::path old_directory = fs::current_path();
     fs::current_path(PathFromUtf8(temp.path()));
     ResponseFile *response_file = NewResponseFile();
@@ -223,9 +238,10 @@ TEST_F(LauncherTest, WithoutTempTheResponseFileGoesToTheWorkingDirectory) {
 
     FakeGameRun run = Recorded();
     ASSERT_EQ(run.args.size(), 2u);
-    EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), "."), "") << run.args[1];
+    EXPECT_NE(RunDirectoryOf(run.args[1].substr(1), expected), "") << run.args[1];
     EXPECT_EQ(TextFromFile(run.response_bytes), "-one\n");
     EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(tmpdir.path()), std::vector<std::string>{});
 }
 
 TEST_F(LauncherTest, ResponseFileThatCannotBeCreatedEndsTheProgram) {

@@ -606,6 +606,93 @@ TEST_F(ShellStartupTest, YesWhileAnotherProgramLocksTheFileSaysItIsInUse) {
 }
 #endif
 
+// Started from a menu entry ("-userdir", in the home directory) the setup saves into the
+// family's per-user directory and the game runs there, and nothing else lands in the home
+// directory; started from a shell it works where it is started. Windows keeps its files beside
+// the game and ignores the option.
+TEST_F(ShellStartupTest, UserdirMovesTheFilesAndTheGameIntoTheFamilysOwnDirectory) {
+    struct Case {
+        bool userdir;
+        std::string directory; // below home, where the files and the game's run are
+    };
+    const Case cases[] = {
+#ifdef _WIN32
+        {true, ""},
+#else
+        {true, "/.local/share/quillaven-umbrane"},
+#endif
+        {false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.userdir ? "-userdir" : "from a shell");
+        TempDir home;
+        LaunchDirs launch;
+        ScopedEnv home_env("HOME", home.path().c_str());
+        ScopedEnv data_env("XDG_DATA_HOME", nullptr);
+        std::vector<std::string> words = {"quillaven-setup", "-game", "umbrane", "-nogui"};
+        if (c.userdir) {
+            words.push_back("-userdir");
+        }
+        ChildResult result = ::RunSetupInChild(words, {"Save parameters and launch"}, [&] {
+            ASSERT_EQ(PL_SetWorkingDirectory(home.path().c_str()), 0);
+        });
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+
+        const std::string directory = home.path() + c.directory;
+        for (const char *file : {"umbrane.cfg", "quillaven-umbrane.cfg"}) {
+            EXPECT_TRUE(FileExists(directory + PL_DIR_SEPARATOR_STR + file)) << file;
+        }
+        FakeGameRun run;
+        ASSERT_TRUE(ReadFakeGameRecord(launch.record_path, &run)) << "the game did not run";
+        EXPECT_TRUE(fs::equivalent(PathFromUtf8(run.working_directory), PathFromUtf8(directory)))
+            << run.working_directory;
+        if (!c.directory.empty()) {
+            std::vector<std::string> in_home;
+            for (const auto &entry : fs::directory_iterator(PathFromUtf8(home.path()))) {
+                in_home.push_back(Utf8FromPath(entry.path().filename()));
+            }
+            EXPECT_EQ(in_home, std::vector<std::string>{".local"});
+        }
+    }
+}
+
+#ifndef _WIN32
+// A per-user directory that cannot be made ends the setup as a fatal error that says why,
+// before anything is saved anywhere.
+TEST_F(ShellStartupTest, UserdirThatCannotBeMadeIsAFatalError) {
+    TempDir dir;
+    const std::string home = dir.Write("home", "a file, not a directory");
+    ScopedEnv home_env("HOME", home.c_str());
+    ScopedEnv data_env("XDG_DATA_HOME", nullptr);
+    ChildResult result =
+        RunSetupInChild({"quillaven-setup", "-game", "umbrane", "-nogui", "-userdir"}, {});
+    EXPECT_EQ(result.exit_status, 255);
+    EXPECT_EQ(result.err, "Failed to open the directory of Umbrane's files (quillaven-umbrane): "
+                          "Not a directory\n\n");
+}
+#endif
+
+// SDL takes the window's class from the environment while the screen opens; afterwards our
+// class is gone from it, so that the game started later does not take the setup's class. A
+// class the user set stays.
+TEST_F(ShellStartupTest, WindowClassIsInTheEnvironmentOnlyWhileTheScreenOpens) {
+    for (const char *user_class : {static_cast<const char *>(nullptr), "my-class"}) {
+        SCOPED_TRACE(user_class ? user_class : "(none set)");
+        ScopedEnv x11_env("SDL_VIDEO_X11_WMCLASS", user_class);
+        ScopedEnv wayland_env("SDL_VIDEO_WAYLAND_WMCLASS", nullptr);
+        static std::optional<std::string> expected;
+        expected = user_class ? std::optional<std::string>(user_class) : std::nullopt;
+        const SetupStep check_environment([] {
+            EXPECT_EQ(PL_GetEnv("SDL_VIDEO_X11_WMCLASS"), expected);
+            EXPECT_FALSE(PL_GetEnv("SDL_VIDEO_WAYLAND_WMCLASS").has_value());
+            TsPushScancode(SDL_SCANCODE_ESCAPE);
+        });
+        ChildResult result =
+            ::RunSetupInChild(Args(), {check_environment, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+    }
+}
+
 TEST_F(ShellStartupTest, ScreenThatCannotOpenEndsWithMinusOne) {
     ChildResult result =
         RunSetupInChild(Args(), {}, [] { setenv("SDL_VIDEODRIVER", "no-such-driver", 1); });

@@ -116,6 +116,7 @@ int main(int argc, char **argv) {
         for (const std::string &arg : args) {
             WriteFakeGameField(record, "arg", arg);
         }
+        WriteFakeGameField(record, "cwd", FakeGameWorkingDirectory());
         if (args.size() > 1 && args[1][0] == '@') {
             std::string bytes;
             int mode = -1;

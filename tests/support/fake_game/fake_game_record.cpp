@@ -13,7 +13,16 @@ std::optional<std::string> FakeGameEnv(const char *name) {
     return value != nullptr ? std::optional<std::string>(WideToUtf8(value)) : std::nullopt;
 }
 
+std::string FakeGameWorkingDirectory() {
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    path.resize(n < path.size() ? n : 0);
+    return WideToUtf8(path.c_str());
+}
+
 #else
+#include <climits>
+#include <unistd.h>
 
 FILE *OpenFakeGameFile(const std::string &path, const char *mode) {
     return fopen(path.c_str(), mode);
@@ -22,6 +31,11 @@ FILE *OpenFakeGameFile(const std::string &path, const char *mode) {
 std::optional<std::string> FakeGameEnv(const char *name) {
     const char *value = getenv(name);
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::string FakeGameWorkingDirectory() {
+    char path[PATH_MAX];
+    return getcwd(path, sizeof path) != nullptr ? path : "";
 }
 
 #endif

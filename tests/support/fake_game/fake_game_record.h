@@ -34,12 +34,15 @@ struct FakeGameRun {
     int response_mode = -1; // permission bits of the response file
     std::vector<FakeGameConfig> configs;
     bool parent_ended = false; // the setup ended after the signal, while the game still ran
+    std::string working_directory;
 };
 
 // Files and variables named in UTF-8, whatever the system's ANSI code page
 // (fake_game_record.cpp).
 FILE *OpenFakeGameFile(const std::string &path, const char *mode);
 std::optional<std::string> FakeGameEnv(const char *name);
+// The fake game's working directory, in UTF-8.
+std::string FakeGameWorkingDirectory();
 
 // The record is a sequence of fields, each "<name> <length>\n" followed by that many bytes and
 // a newline, so that any bytes survive the trip.
@@ -80,6 +83,8 @@ inline bool ReadFakeGameRecord(const std::string &path, FakeGameRun *run) {
             run->configs.back().bytes = bytes;
         } else if (field == "config_mode" && !run->configs.empty()) {
             run->configs.back().mode = std::stoi(bytes, nullptr, 8);
+        } else if (field == "cwd") {
+            run->working_directory = bytes;
         } else if (field == "parent_ended") {
             run->parent_ended = bytes == "1";
         } else {
