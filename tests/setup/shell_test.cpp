@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -623,12 +624,17 @@ TEST_F(ShellStartupTest, UserdirMovesTheFilesAndTheGameIntoTheFamilysOwnDirector
 #endif
         {false, ""},
     };
-    for (const Case &c : cases) {
+    // Made before the runs: on Windows the child of each run goes through the test again.
+    TempDir homes[std::size(cases)];
+    LaunchDirs launch;
+    ScopedEnv data_env("XDG_DATA_HOME", nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
         SCOPED_TRACE(c.userdir ? "-userdir" : "from a shell");
-        TempDir home;
-        LaunchDirs launch;
+        const TempDir &home = homes[i];
         ScopedEnv home_env("HOME", home.path().c_str());
-        ScopedEnv data_env("XDG_DATA_HOME", nullptr);
+        const std::string record_path = launch.records.File("run-" + std::to_string(i));
+        ScopedEnv record_env(FAKE_GAME_RECORD_ENV, record_path.c_str());
         std::vector<std::string> words = {"quillaven-setup", "-game", "umbrane", "-nogui"};
         if (c.userdir) {
             words.push_back("-userdir");
@@ -643,7 +649,7 @@ TEST_F(ShellStartupTest, UserdirMovesTheFilesAndTheGameIntoTheFamilysOwnDirector
             EXPECT_TRUE(FileExists(directory + PL_DIR_SEPARATOR_STR + file)) << file;
         }
         FakeGameRun run;
-        ASSERT_TRUE(ReadFakeGameRecord(launch.record_path, &run)) << "the game did not run";
+        ASSERT_TRUE(ReadFakeGameRecord(record_path, &run)) << "the game did not run";
         EXPECT_TRUE(fs::equivalent(PathFromUtf8(run.working_directory), PathFromUtf8(directory)))
             << run.working_directory;
         if (!c.directory.empty()) {
