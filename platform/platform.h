@@ -171,6 +171,13 @@ int PL_RemoveAtEnd(const char *path);
 // Takes `path` off that list, once the program has removed it itself.
 void PL_ForgetAtEnd(const char *path);
 
+// Connects standard output and standard error to where the user can read them, first thing in
+// main. The Windows program is a GUI program, which starts without a console of its own: a
+// stream whose handle was given (redirected to a file or a pipe) is kept, and one without goes
+// to the console of the process that started it, when that has one (a command prompt). Nothing
+// needs doing on POSIX systems, whose programs always get their streams.
+void PL_ConnectStandardStreams();
+
 // From now on SIGTERM, SIGINT and SIGHUP end the process at once, whatever it is doing (its
 // main loop, a message box, the wait for a game): nothing is saved, the paths registered with
 // PL_RemoveAtEnd are removed, and the process ends as the signal's default action ends it. On

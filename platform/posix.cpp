@@ -205,6 +205,8 @@ int PL_SetWorkingDirectory(const char *path) {
     return ErrorOf(chdir(path) == 0);
 }
 
+void PL_ConnectStandardStreams() {}
+
 int PL_OpenURL(const char *url) {
     // The browser is left running on its own; only the short-lived xdg-open is reaped.
     pid_t pid = -1;

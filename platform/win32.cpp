@@ -752,6 +752,75 @@ void PL_ForgetAtEnd(const char *path) {
     std::erase(end_paths, wide);
 }
 
+namespace {
+
+// A handle that names something open in this process: a GUI program started without redirection
+// has none, or values copied from its parent that are no handles of its own.
+bool UsableStandardHandle(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == ERROR_SUCCESS;
+}
+
+// Points `stream` (descriptor `fd`, standard handle `which`) at the console this process is
+// attached to.
+void ReopenOnConsole(FILE *stream, int fd, DWORD which) {
+    // Windows' C runtime reopens a stream that never had a handle.
+    if (freopen("CONOUT$", "w", stream) != nullptr) {
+        SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+        return;
+    }
+    // Wine's refuses to, as it marks such a stream as having no descriptor: the console goes
+    // under the stream's standard descriptor, and the stream is made anew over it.
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+    if (opened < 0) {
+        CloseHandle(console);
+        return;
+    }
+    const bool moved = _dup2(opened, fd) == 0;
+    _close(opened);
+    if (!moved) {
+        return;
+    }
+    SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    if (_fileno(stream) < 0) {
+        if (FILE *fresh = _fdopen(fd, "w")) {
+            *stream = *fresh;
+        }
+    }
+}
+
+} // namespace
+
+void PL_ConnectStandardStreams() {
+    const bool output = UsableStandardHandle(STD_OUTPUT_HANDLE);
+    const bool error = UsableStandardHandle(STD_ERROR_HANDLE);
+    if (output && error) {
+        return;
+    }
+    // Windows attaches a GUI program to no console; Wine attaches it to its parent's already
+    // (and says so as ERROR_ACCESS_DENIED). Without a console of the parent there is nowhere
+    // to write.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) {
+        return;
+    }
+    if (!output) {
+        ReopenOnConsole(stdout, 1, STD_OUTPUT_HANDLE);
+    }
+    if (!error) {
+        ReopenOnConsole(stderr, 2, STD_ERROR_HANDLE);
+    }
+}
+
 void PL_EndOnTerminationSignals() {
     // The C runtime turns Ctrl+C and Ctrl+Break into SIGINT and SIGBREAK; SDL keeps a handler it
     // finds in place. The console handler, installed last, is asked first, also for the events

@@ -10,6 +10,9 @@
 #include <SDL.h>
 
 int main(int argc, char **argv) {
+    // The Windows program has no console of its own: what it prints goes where it was sent, or
+    // to the console it was started from.
+    PL_ConnectStandardStreams();
     // A logout, a Ctrl+C in the terminal or a kill ends the setup at once, as "No" would, instead
     // of opening the quit prompt that nobody may be there to answer.
     PL_EndOnTerminationSignals();
