@@ -54,3 +54,18 @@ bool PL_ParseNumericHost(const char *name, uint32_t *host);
 // The text of an error code of these calls: PL_ErrorText's, and for the network's own codes,
 // which not every C runtime names, the same texts on every system.
 std::string PL_SocketErrorText(int error);
+
+// A wait for a datagram that another thread can cut short, so that a thread of its own can sleep
+// until the socket has something to take instead of the caller looking again and again.
+struct PL_SocketWait;
+
+// A new wait, or the error when the system has no room for one.
+int PL_NewSocketWait(PL_SocketWait **wait);
+void PL_FreeSocketWait(PL_SocketWait *wait);
+
+// Blocks until `socket` has something to take (a datagram, or the error report of an earlier
+// send): true; or until PL_InterruptSocketWait: false. An interrupt made while no wait runs ends
+// the next one at once; interrupts made before one wait ends count as one.
+bool PL_WaitForDatagram(PL_SocketWait *wait, PL_Socket socket);
+// From any thread.
+void PL_InterruptSocketWait(PL_SocketWait *wait);

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,4 +92,52 @@ int PL_StartSockets() {
 
 std::string PL_SocketErrorText(int error) {
     return PL_ErrorText(error);
+}
+
+// The interrupt is a byte in a pipe that the wait polls beside the socket.
+struct PL_SocketWait {
+    int read_end;
+    int write_end;
+};
+
+int PL_NewSocketWait(PL_SocketWait **wait) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return errno;
+    }
+    *wait = new PL_SocketWait{ends[0], ends[1]};
+    return 0;
+}
+
+void PL_FreeSocketWait(PL_SocketWait *wait) {
+    if (wait != nullptr) {
+        close(wait->read_end);
+        close(wait->write_end);
+        delete wait;
+    }
+}
+
+bool PL_WaitForDatagram(PL_SocketWait *wait, PL_Socket socket) {
+    pollfd fds[2] = {{static_cast<int>(socket), POLLIN, 0}, {wait->read_end, POLLIN, 0}};
+    for (;;) {
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0 && fds[1].revents != 0) {
+            char bytes[64];
+            while (read(wait->read_end, bytes, sizeof bytes) > 0) {
+            }
+            return false;
+        }
+        // A socket that cannot be polled is reported as ready: the receive that follows says
+        // what is wrong with it, instead of this thread going round without end.
+        return true;
+    }
+}
+
+void PL_InterruptSocketWait(PL_SocketWait *wait) {
+    const char byte = 1;
+    // A full pipe already holds an interrupt.
+    [[maybe_unused]] const ssize_t written = write(wait->write_end, &byte, 1);
 }

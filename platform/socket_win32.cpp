@@ -206,3 +206,55 @@ std::string PL_SocketErrorText(int error) {
         return PL_ErrorText(error);
     }
 }
+
+// The socket's readiness and the interrupt are two event objects the wait blocks on together.
+struct PL_SocketWait {
+    WSAEVENT readable;
+    HANDLE interrupt; // auto-reset: one wait takes it
+};
+
+int PL_NewSocketWait(PL_SocketWait **wait) {
+    if (const int error = PL_StartSockets(); error != 0) {
+        return ErrnoFromWinsock(error);
+    }
+    WSAEVENT readable = WSACreateEvent();
+    if (readable == WSA_INVALID_EVENT) {
+        return ErrnoFromWinsock(WSAGetLastError());
+    }
+    HANDLE interrupt = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (interrupt == nullptr) {
+        WSACloseEvent(readable);
+        return ENOMEM;
+    }
+    *wait = new PL_SocketWait{readable, interrupt};
+    return 0;
+}
+
+void PL_FreeSocketWait(PL_SocketWait *wait) {
+    if (wait != nullptr) {
+        WSACloseEvent(wait->readable);
+        CloseHandle(wait->interrupt);
+        delete wait;
+    }
+}
+
+bool PL_WaitForDatagram(PL_SocketWait *wait, PL_Socket socket) {
+    const SOCKET s = static_cast<SOCKET>(socket);
+    WSAResetEvent(wait->readable);
+    // Selecting again signals the event at once when a datagram is already waiting.
+    if (WSAEventSelect(s, wait->readable, FD_READ) != 0) {
+        return true; // the receive that follows says what is wrong with the socket
+    }
+    const HANDLE events[2] = {wait->readable, wait->interrupt};
+    const DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    // The socket stays as the receives expect it: not tied to the event, and non-blocking (which
+    // the tie-up makes it anyway).
+    WSAEventSelect(s, nullptr, 0);
+    u_long non_blocking = 1;
+    ioctlsocket(s, FIONBIO, &non_blocking);
+    return which != WAIT_OBJECT_0 + 1;
+}
+
+void PL_InterruptSocketWait(PL_SocketWait *wait) {
+    SetEvent(wait->interrupt);
+}
