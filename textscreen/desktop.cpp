@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "textscreen/draw.h"
 #include "textscreen/glyphs.h"
@@ -20,6 +21,11 @@ constexpr int kMaxWindows = 128;
 
 // The F1=Help hint occupies the title bar from this column to the right edge.
 constexpr int kHelpHintColumn = 71;
+
+struct HoverArea {
+    int x, y, w, h;
+    bool Contains(int cx, int cy) const { return cx >= x && cx < x + w && cy >= y && cy < y + h; }
+};
 
 // Everything the desktop keeps between calls. The windows belong to whoever opened them, who
 // closes them; the rest lasts as long as the screen it is drawn on (see TS_EndDesktopSession).
@@ -39,9 +45,27 @@ struct Desktop {
     // Something may show differently since the desktop was last drawn: input arrived, a widget
     // or window changed. The main loop draws the desktop only then.
     bool pass_requested = true;
+
+    // Where the last picture depends on the mouse: the areas whose drawing asked whether the
+    // pointer is inside, and the cell the pointer was in then.
+    std::vector<HoverArea> hover_areas;
+    int drawn_mouse_x = -1;
+    int drawn_mouse_y = -1;
 };
 
 Desktop desktop;
+
+// The pointer entered or left an area whose drawing depends on it since the last picture.
+bool PointerChangesPicture() {
+    int x, y;
+    TS_GetMousePosition(&x, &y);
+    for (const HoverArea &area : desktop.hover_areas) {
+        if (area.Contains(x, y) != area.Contains(desktop.drawn_mouse_x, desktop.drawn_mouse_y)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Every pass ends here, drawn or not: the picture follows the blink phase and the window's
 // events, and the draw hook sees each pass.
@@ -53,6 +77,7 @@ void RefreshAndCallHook() {
 }
 
 bool MouseOnHelpHint() {
+    TS_NoteHoverArea(kHelpHintColumn, 0, TS_SCREEN_W - kHelpHintColumn, 1);
     int x, y;
     TS_GetMousePosition(&x, &y);
     return y == 0 && x >= kHelpHintColumn;
@@ -145,6 +170,8 @@ void TS_SetDesktopTitle(const char *title) {
 }
 
 void TS_DrawDesktop() {
+    desktop.hover_areas.clear();
+    TS_GetMousePosition(&desktop.drawn_mouse_x, &desktop.drawn_mouse_y);
     TS_InitClipArea();
     FillDesktop();
 
@@ -172,6 +199,10 @@ void TS_RequestDesktopPass() {
     desktop.pass_requested = true;
 }
 
+void TS_NoteHoverArea(int x, int y, int w, int h) {
+    desktop.hover_areas.push_back({x, y, w, h});
+}
+
 void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {
     desktop.draw_hook = hook;
     desktop.draw_hook_data = user_data;
@@ -180,11 +211,15 @@ void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {
 void TS_DispatchEvents() {
     int key;
     while ((key = TS_GetEvent()) >= 0) {
-        TS_RequestDesktopPass();
-        // The pointer entered another cell: the caller redraws before taking more input.
+        // The pointer entered another cell: the caller redraws before taking more input, if
+        // anything on screen shows the pointer's move (hovering over another widget).
         if (key == 0) {
+            if (PointerChangesPicture()) {
+                TS_RequestDesktopPass();
+            }
             break;
         }
+        TS_RequestDesktopPass();
         TS_Window *active = TS_GetActiveWindow();
         if (active == nullptr) {
             continue;

@@ -37,8 +37,10 @@ void TS_SetDrawHook(TS_DrawHook hook, void *user_data);
 // Handles all pending input; returns once the queue is empty or the mouse entered another cell.
 void TS_DispatchEvents();
 
-// Installs a function called once per pass of the main loop, at least every `period`
-// milliseconds; (nullptr, nullptr, 0) removes it.
+// Installs a function called once per pass of the main loop, after every wait: a wait ends on
+// input, on TS_WakeMainLoop, or once `period` milliseconds have passed (0: no time limit). A
+// callback may install itself again with the period its next call needs. (nullptr, nullptr, 0)
+// removes it.
 void TS_SetPeriodicCallback(TS_PeriodicCallback callback, void *user_data, unsigned int period);
 
 // Marks the desktop for drawing on the next pass of the main loop. Every call that changes what
@@ -50,6 +52,11 @@ void TS_RequestDesktopPass();
 // pass go back to their start, so that the next screen begins with a desktop of its own. Open
 // windows stay on the stack until their openers close them.
 void TS_EndDesktopSession();
+
+// Drawing that depends on where the mouse pointer is notes the area it tested (the widget being
+// hovered over); a pointer move that enters or leaves none of the areas noted since the last
+// drawing pass draws nothing.
+void TS_NoteHoverArea(int x, int y, int w, int h);
 
 // Runs until the last window has closed; draws the desktop on a pass only when it was marked
 // for one.

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -222,6 +223,17 @@ bool ScreenHasBlinkingCell() {
     return false;
 }
 
+// Set by TS_WakeMainLoop until a wait takes it, so that a wake that lands while input is being
+// dispatched (which takes the wake's event off the queue with the input) still ends the next
+// wait.
+std::atomic<bool> wake_requested{false};
+
+// The event that ends a wait from another thread; TS_GetEvent passes over it.
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
 // SDL marks the end of a poll cycle with a sentinel event, and a wait that found the queue empty
 // leaves one there ahead of whatever arrives while it sleeps, which would end the next dispatch
 // before that input. A poll without a buffer drops a sentinel at the head of the queue and
@@ -273,6 +285,32 @@ const char *PlatformKeyName(int key) {
     return UsablePlatformName(name) ? name : nullptr;
 }
 
+// The screen device's wait: until an event is pending, or `timeout` ms (0: no limit).
+void DeviceWait(int timeout) {
+#ifdef QV_TERMINAL_SCREEN
+    // Ends on a pushed SDL event too, so DeviceWake wakes it as it does the window's wait.
+    if (TS_TerminalScreenOpen()) {
+        TS_WaitTerminal(timeout);
+        return;
+    }
+#endif
+    // Blocks in the platform's event wait rather than waking every millisecond to look; without
+    // a buffer the event stays in the queue.
+    if (timeout == 0) {
+        SDL_WaitEvent(nullptr);
+    } else {
+        SDL_WaitEventTimeout(nullptr, timeout);
+    }
+    DropPollSentinel();
+}
+
+// Ends the device's wait in progress from any thread.
+void DeviceWake() {
+    SDL_Event event = {};
+    event.type = WakeEventType();
+    SDL_PushEvent(&event);
+}
+
 const char *TableKeyName(int key) {
     if (key == KEY_BACKSP) {
         return key_names[0].name;
@@ -290,6 +328,9 @@ const char *TableKeyName(int key) {
 int TS_GetEvent() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == WakeEventType()) {
+            continue; // it only ended a wait
+        }
         if (input.callback != nullptr && input.callback(&event, input.callback_data) != 0) {
             // What the hook did with the event may show.
             TS_RequestDesktopPass();
@@ -352,6 +393,9 @@ int TS_GetEvent() {
 }
 
 void TS_WaitForEvent(int timeout) {
+    if (wake_requested.exchange(false)) {
+        return;
+    }
     if (ScreenHasBlinkingCell()) {
         // Wake just past the next blink change so that the caller redraws in time.
         const int remaining = 250 - static_cast<int>(SDL_GetTicks64() % 250);
@@ -359,23 +403,16 @@ void TS_WaitForEvent(int timeout) {
             timeout = remaining + 1;
         }
     }
-#ifdef QV_TERMINAL_SCREEN
-    if (TS_TerminalScreenOpen()) {
-        TS_WaitTerminal(timeout);
-        return;
+    if (timeout >= 0) {
+        DeviceWait(timeout);
     }
-#endif
-    if (timeout == 0) {
-        SDL_WaitEvent(nullptr);
-        DropPollSentinel();
-        return;
-    }
+}
 
-    // Blocks in the platform's event wait rather than waking every millisecond to look; without
-    // a buffer the event stays in the queue.
-    if (timeout > 0) {
-        SDL_WaitEventTimeout(nullptr, timeout);
-        DropPollSentinel();
+void TS_WakeMainLoop() {
+    // One event is enough while the flag is up: the wait that takes the flag has not begun yet,
+    // or ends on the event already queued.
+    if (!wake_requested.exchange(true)) {
+        DeviceWake();
     }
 }
 

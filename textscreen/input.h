@@ -37,6 +37,10 @@ int TS_GetEvent();
 // event queued. While a blinking cell is on screen the wait ends at the next blink change.
 void TS_WaitForEvent(int timeout);
 
+// From any thread: the wait in progress, or else the next one, returns at once. A helper thread
+// that sees something for the periodic callback to do (a datagram, a finished lookup) calls it.
+void TS_WakeMainLoop();
+
 // The cell under the mouse pointer, clamped to the screen.
 void TS_GetMousePosition(int *x, int *y);
 

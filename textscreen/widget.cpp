@@ -150,6 +150,7 @@ int TS_HoveringOverWidget(TS_Widget *widget) {
     if (owner == nullptr) {
         return 0;
     }
+    TS_NoteHoverArea(widget->x, widget->y, widget->width, widget->height);
     int x, y;
     TS_GetMousePosition(&x, &y);
     return x >= widget->x && x < widget->x + widget->width && y >= widget->y &&

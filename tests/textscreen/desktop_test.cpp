@@ -635,6 +635,85 @@ TEST_F(MainLoopTest, QuietPassesDrawNothingAndEveryChangeIsDrawnOnTheNextPass) {
     EXPECT_EQ(script.calls, 26);
 }
 
+// Pointer moves into another cell: only those that enter or leave something drawn differently
+// under the pointer (a widget of the active window, a window action, the help hint) draw the
+// desktop again, and the hover highlighting is what it was.
+struct HoverScript {
+    struct Move {
+        const char *what;
+        int x, y; // the cell to move to, relative to the first button (y < 0: absolute)
+        bool draws;
+    };
+    std::vector<Move> moves;
+    size_t next = 0;
+    TS_Widget *first = nullptr;
+    TS_Widget *second = nullptr;
+    std::vector<std::string> failures;
+    int second_hover_attr = -1;
+};
+
+void RunHoverScript(void *user_data) {
+    auto *s = static_cast<HoverScript *>(user_data);
+    if (s->next > 0) {
+        const HoverScript::Move &done = s->moves[s->next - 1];
+        if (DesktopScribbled() == done.draws) {
+            s->failures.push_back(std::string(done.what) +
+                                  (done.draws ? ": not drawn" : ": drawn"));
+        }
+        if (std::string(done.what) == "onto the second button") {
+            s->second_hover_attr = TsCellAttr(s->second->x + 1, s->second->y);
+        }
+    }
+    if (s->next == s->moves.size()) {
+        TS_SetPeriodicCallback(nullptr, nullptr, 0);
+        TsPushScancode(SDL_SCANCODE_ESCAPE);
+        return;
+    }
+    const HoverScript::Move &move = s->moves[s->next++];
+    ScribbleOnDesktop();
+    if (move.y < 0) {
+        TsWarpMouseToCell(move.x, -move.y - 1);
+    } else {
+        TsWarpMouseToCell(s->first->x + move.x, s->first->y + move.y);
+    }
+}
+
+TEST_F(MainLoopTest, PointerMovesDrawOnlyWhenWhatIsHoveredChanges) {
+    TS_Window *window = TS_NewWindow("Menu");
+    TS_SetWindowHelpURL(window, "https://help.example/setup");
+    TS_Button *first = TS_NewButton("First button");
+    TS_Button *second = TS_NewButton("Second button");
+    TS_AddWidgets(window, first, second, nullptr);
+    TS_SelectWidget(TS_ToTable(window), TS_WIDGET(first));
+    TsWarpMouseToCell(0, 12);
+    TS_DrawDesktop(); // lays the window out
+    HoverScript script;
+    script.first = TS_WIDGET(first);
+    script.second = TS_WIDGET(second);
+    const TS_Widget *close = TS_WIDGET(window->actions[TS_ACTION_LEFT]);
+    script.moves = {
+        {"along the desktop", 1, -13, false},
+        {"into the selected first button, grey either way", 1, 0, false},
+        {"along the first button", 5, 0, false},
+        {"onto the second button", 2, 1, true},
+        {"along the second button", 8, 1, false},
+        {"off the buttons, inside the window", -2, 1, true},
+        {"onto the title bar", 40, -1, false},
+        {"onto the help hint", 72, -1, true},
+        {"along the help hint", 78, -1, false},
+        {"onto the close action", close->x + 1 - script.first->x, close->y - script.first->y, true},
+        {"along the close action", close->x + 3 - script.first->x, close->y - script.first->y,
+         false},
+    };
+    TS_SetPeriodicCallback(RunHoverScript, &script, 1);
+
+    LoopWatchdog watchdog;
+    TS_MainLoop();
+    EXPECT_FALSE(watchdog.Stop());
+    EXPECT_EQ(script.failures, std::vector<std::string>{});
+    EXPECT_EQ(script.second_hover_attr >> 4, TS_COLOR_CYAN) << "the hovered button is cyan";
+}
+
 // While an input box is edited its cursor blinks: the loop sleeps until the next blink change
 // and presents once for each, never twice in one quarter second.
 TEST_F(MainLoopTest, BlinkingCursorPresentsOncePerBlinkChange) {
