@@ -4,12 +4,15 @@
 #include "foundation/misc.h"
 #include "game/iwad.h"
 #include "net/query.h"
+#include "net/sdl_udp.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/netgame.h"
 #include "setup/run_action.h"
+#include "setup/search_wake.h"
 #include "textscreen/textscreen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,7 +29,12 @@ constexpr int kDescriptionColumnWidth = 40;
 // A server's description is cut to this many characters in its row.
 constexpr size_t kDescriptionLength = 46;
 
+// Without a thread that waits for replies, the list looks for them this often.
+constexpr unsigned int kUnwatchedPollMs = 4;
+
 TS_Window *server_list_window = nullptr;
+// A thread wakes the main loop when a reply arrives (see search_wake.h).
+bool search_watched = false;
 // The rows' data, owned here because the buttons that point at it cannot free it; they all
 // belong to the current list window and are dropped when the next one opens.
 std::vector<std::unique_ptr<ServerRow>> server_rows;
@@ -37,6 +45,32 @@ void RowPressed(TS_Widget *, void *user_data) {
 
 void PollCallback(void *user_data) {
     PollServerSearch(static_cast<TS_Table *>(user_data));
+}
+
+// The main loop sleeps between poll steps until a reply arrives, a lookup finishes, input comes,
+// or the search's next deadline.
+void StartWaking(TS_Table *table) {
+    search_watched = StartSearchWake(NET_SDL_Socket());
+    NET_SetQueryWakeHook(TS_WakeMainLoop);
+    TS_SetPeriodicCallback(PollCallback, table, 1);
+}
+
+void SleepUntilNextStep(TS_Table *table) {
+    RearmSearchWake();
+    unsigned int wait = NET_QueryWaitTime();
+    if (!search_watched) {
+        wait = std::min(wait, kUnwatchedPollMs);
+    }
+    // A period of 0 is no limit: the wait ends on a reply, a lookup or input only.
+    const unsigned int period = wait == NET_NO_WAIT_LIMIT ? 0 : std::max(wait, 1u);
+    TS_SetPeriodicCallback(PollCallback, table, period);
+}
+
+void StopWaking() {
+    TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    NET_SetQueryWakeHook(nullptr);
+    StopSearchWake();
+    search_watched = false;
 }
 
 void AddRowCallback(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int ping,
@@ -156,15 +190,16 @@ void OpenServerListWindow(const char *title) {
     TS_Table *table = TS_NewTable(3);
     TS_AddToTable(server_list_window, TS_NewScrollPane(70, 10, table));
     TS_SetColumnWidths(table, kPingColumnWidth, kAddressColumnWidth, kDescriptionColumnWidth);
-    TS_SetPeriodicCallback(PollCallback, table, 1);
+    StartWaking(table);
     TS_SignalConnect(TS_WIDGET(server_list_window), "closed", RunAction<StopServerSearch>, nullptr);
 }
 
 void PollServerSearch(TS_Table *table) {
     if (NET_PollQueries(AddRowCallback, table)) {
+        SleepUntilNextStep(table);
         return;
     }
-    TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    StopWaking();
     if (const char *error = NET_QueryError()) {
         // The search was cut short: say why instead of pretending nothing answered, within the
         // address and description columns.
@@ -197,7 +232,7 @@ void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int pin
 }
 
 void StopServerSearch() {
-    TS_SetPeriodicCallback(nullptr, nullptr, 0);
+    StopWaking();
     NET_AbandonLookups();
     server_list_window = nullptr;
 }

@@ -4,9 +4,11 @@
 #include "config/config.h"
 #include "game/iwad.h"
 #include "net/query.h"
+#include "net/sdl_udp.h"
 #include "setup/game_select.h"
 #include "setup/launcher.h"
 #include "setup/netgame.h"
+#include "setup/search_wake.h"
 #include "setup/shell.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
@@ -21,11 +23,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -73,6 +80,82 @@ void RunLoopUntil(const std::function<bool()> &step, Uint32 limit_ms = 10000) {
     TS_SetDrawHook(nullptr, nullptr);
     TsDrainEvents();
     EXPECT_FALSE(driver.timed_out) << "gave up waiting; the screen was:\n" << TsScreenText();
+}
+
+// Runs the real main loop with no input of its own, so that it sleeps between passes as it does
+// for a player; `step` runs after every pass and returns true once the test has seen what it
+// waited for, which closes every window. Should the loop sleep past `limit_ms`, quit requests
+// end it and the test fails. Returns the number of passes.
+int RunLoopAsleep(const std::function<bool()> &step, Uint32 limit_ms = 15000) {
+    struct Driver {
+        const std::function<bool()> *step;
+        int passes = 0;
+    } driver{&step};
+    TS_SetDrawHook(
+        [](void *data) {
+            auto *d = static_cast<Driver *>(data);
+            ++d->passes;
+            if ((*d->step)()) {
+                TsCloseAllWindows();
+                // The loop ends once its wait does.
+                TsPushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
+            }
+        },
+        &driver);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return done; })) {
+            return;
+        }
+        rescued.store(true);
+        while (!done) {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; });
+        }
+    });
+    TS_MainLoop();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    TS_SetDrawHook(nullptr, nullptr);
+    TsDrainEvents();
+    EXPECT_FALSE(rescued.load()) << "the loop slept on; the screen was:\n" << TsScreenText();
+    return driver.passes;
+}
+
+// The rows of the server list from the top, as "address ping" (ping without "ms").
+std::vector<std::string> ListedRows(const std::vector<const FakeUdpResponder *> &servers) {
+    std::vector<std::pair<int, std::string>> found;
+    for (const FakeUdpResponder *server : servers) {
+        if (const std::optional<Cell> at = FindOnScreen(server->Address())) {
+            std::string ping = TsScreenRow(at->y, 5, 7);
+            ping = ping.substr(0, ping.find("ms"));
+            found.push_back({at->y, server->Address() + " " + ping});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> rows;
+    for (const auto &row : found) {
+        rows.push_back(row.second);
+    }
+    return rows;
+}
+
+// A server that answers each query after `delay_ms`.
+FakeUdpResponder::Handler LateServer(int delay_ms) {
+    return [delay_ms](const std::string &request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        return GameServerHandler({})(request);
+    };
 }
 
 class JoinGameTest : public ::testing::Test {
@@ -241,6 +324,90 @@ TEST_F(JoinGameTest, FloodIsListedOnceAndClosingTheListStopsTheSearch) {
     EXPECT_EQ(silent.Received().size(), 1u);
     EXPECT_EQ(flooder.Received().size(), 1u);
 }
+
+// The loop sleeps while servers are asked, and each reply wakes it: the rows show in the order
+// the servers answered, with pings no shorter than their delays, all of them before the silent
+// server is asked again (which is when a loop woken by deadlines alone would first look), and
+// in a few dozen passes rather than one a millisecond. Closing the list ends the watch.
+TEST_F(JoinGameTest, InternetSearchSleepsAndEachReplyWakesIt) {
+    Apply("vorn");
+    FakeUdpResponder slow(LateServer(300));
+    FakeUdpResponder fast(LateServer(0));
+    FakeUdpResponder middle(LateServer(100));
+    FakeUdpResponder silent(SilentHandler());
+    ASSERT_TRUE(slow.ok() && fast.ok() && middle.ok() && silent.ok());
+    FakeUdpResponder master(
+        MasterServerHandler({slow.Address(), fast.Address(), middle.Address(), silent.Address()}));
+    UseMaster(master);
+    SearchThroughMaster();
+    std::vector<std::string> rows;
+    size_t silent_asked = 0;
+    const int passes = RunLoopAsleep([&] {
+        rows = ListedRows({&slow, &fast, &middle});
+        silent_asked = silent.Received().size();
+        return rows.size() == 3 || silent_asked > 1;
+    });
+    EXPECT_EQ(silent_asked, 1u) << "the rows waited for a deadline";
+    ASSERT_EQ(rows.size(), 3u) << ScreenText();
+    const std::vector<std::pair<const FakeUdpResponder *, int>> order = {
+        {&fast, 0}, {&middle, 100}, {&slow, 300}};
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string address = order[i].first->Address();
+        ASSERT_EQ(rows[i].rfind(address + " ", 0), 0u) << i << ": " << rows[i];
+        // The clock reads whole milliseconds.
+        EXPECT_GE(std::stoi(rows[i].substr(address.size() + 1)), order[i].second - 2) << rows[i];
+    }
+    EXPECT_LT(passes, 100) << "the loop polled instead of sleeping";
+    EXPECT_FALSE(SearchWakeWatching()) << "the list is closed";
+}
+
+#ifdef __linux__
+// The same on the local network, and a reply that arrives while a key is being handled (the
+// wake's event is taken off the queue with the key) still shows before the next broadcast.
+TEST_F(JoinGameTest, LocalNetworkSearchSleepsAndAReplyDuringInputIsNotLost) {
+    Apply("vorn");
+    RunInPrivateNetwork(true, [this] {
+        FakeUdpResponder listener(SilentHandler(), {.port = 2342, .broadcast = true});
+        FakeUdpResponder late(LateServer(150), {.port = 2342, .broadcast = true});
+        FakeUdpResponder early(LateServer(20), {.port = 2342, .broadcast = true});
+        FakeUdpResponder during_key(SilentHandler());
+        ASSERT_TRUE(listener.ok() && late.ok() && early.ok() && during_key.ok());
+        OpenJoinGameDialog();
+        FindLanServer();
+        // While the key is handled, the reply is sent and has arrived before the handler returns.
+        TS_SetWindowKeyListener(
+            ServerListWindow(),
+            [](TS_Window *, int key, void *data) {
+                if (key != 'x') {
+                    return 0;
+                }
+                static_cast<FakeUdpResponder *>(data)->SendTo(
+                    QueryReplyBytes({}), static_cast<uint16_t>(NET_SDL_LocalPort()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return 1;
+            },
+            &during_key);
+        std::vector<std::string> rows;
+        size_t broadcasts = 0;
+        bool key_pushed = false;
+        RunLoopAsleep([&] {
+            rows = ListedRows({&early, &late, &during_key});
+            broadcasts = listener.Received().size();
+            if (rows.size() == 2 && !key_pushed) {
+                key_pushed = true;
+                TsPushScancode(SDL_SCANCODE_X);
+            }
+            return rows.size() == 3 || broadcasts > 1;
+        });
+        EXPECT_EQ(broadcasts, 1u) << "a row waited for the next broadcast";
+        ASSERT_EQ(rows.size(), 3u) << ScreenText();
+        EXPECT_EQ(rows[0].rfind(early.Address() + " ", 0), 0u) << rows[0];
+        EXPECT_EQ(rows[1].rfind(late.Address() + " ", 0), 0u) << rows[1];
+        EXPECT_GE(std::stoi(rows[1].substr(late.Address().size() + 1)), 148) << rows[1];
+        EXPECT_EQ(rows[2].rfind(during_key.Address() + " ", 0), 0u) << rows[2];
+    });
+}
+#endif
 
 TEST_F(JoinGameTest, ChoosingAServer) {
     struct Case {
