@@ -228,10 +228,16 @@ bool ScreenHasBlinkingCell() {
 // wait.
 std::atomic<bool> wake_requested{false};
 
-// The event that ends a wait from another thread; TS_GetEvent passes over it.
+// The event that ends a wait from another thread; TS_GetEvent passes over it. Its type is a
+// registered one, but code that pushes SDL_USEREVENT unregistered may share it: the wake's own
+// events carry the flag's address.
 Uint32 WakeEventType() {
     static const Uint32 type = SDL_RegisterEvents(1);
     return type;
+}
+
+bool IsWakeEvent(const SDL_Event &event) {
+    return event.type == WakeEventType() && event.user.data1 == &wake_requested;
 }
 
 // SDL marks the end of a poll cycle with a sentinel event, and a wait that found the queue empty
@@ -308,6 +314,7 @@ void DeviceWait(int timeout) {
 void DeviceWake() {
     SDL_Event event = {};
     event.type = WakeEventType();
+    event.user.data1 = &wake_requested;
     SDL_PushEvent(&event);
 }
 
@@ -328,7 +335,7 @@ const char *TableKeyName(int key) {
 int TS_GetEvent() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == WakeEventType()) {
+        if (IsWakeEvent(event)) {
             continue; // it only ended a wait
         }
         if (input.callback != nullptr && input.callback(&event, input.callback_data) != 0) {
