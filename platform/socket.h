@@ -51,6 +51,20 @@ bool PL_LookupHost(const char *name, uint32_t *host);
 // Only a dotted address; never waits.
 bool PL_ParseNumericHost(const char *name, uint32_t *host);
 
+// What the system's resolver does with a query that is not answered: it waits `timeout_s` and
+// sends it again, `attempts` rounds through its `name_servers`.
+struct PL_ResolverTimes {
+    int timeout_s = 5;    // 1 to 30
+    int attempts = 2;     // 1 to 5
+    int name_servers = 1; // 1 to 3
+};
+
+// The resolver's configuration, where the system has one to read (/etc/resolv.conf and the
+// RES_OPTIONS environment variable); false where it has none.
+bool PL_ReadResolverTimes(PL_ResolverTimes *times);
+// Such a configuration's text and the options of RES_OPTIONS (null: none), which come after it.
+PL_ResolverTimes PL_ParseResolverTimes(const std::string &conf, const char *env_options);
+
 // The text of an error code of these calls: PL_ErrorText's, and for the network's own codes,
 // which not every C runtime names, the same texts on every system.
 std::string PL_SocketErrorText(int error);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -84,6 +86,22 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
     }
     *error = errno;
     return PL_ReceiveFailure(*error);
+}
+
+bool PL_ReadResolverTimes(PL_ResolverTimes *times) {
+    FILE *file = fopen("/etc/resolv.conf", "r");
+    if (file == nullptr) {
+        return false;
+    }
+    std::string conf;
+    char chunk[4096];
+    // A configuration file is small; more than this is not one.
+    for (size_t got; conf.size() < (1u << 20) && (got = fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        conf.append(chunk, got);
+    }
+    fclose(file);
+    *times = PL_ParseResolverTimes(conf, getenv("RES_OPTIONS"));
+    return true;
 }
 
 int PL_StartSockets() {

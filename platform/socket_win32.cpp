@@ -171,6 +171,10 @@ PL_ReceiveResult PL_ReceiveDatagram(PL_Socket socket, void *data, size_t capacit
     return PL_ReceiveFailure(*error);
 }
 
+bool PL_ReadResolverTimes(PL_ResolverTimes *) {
+    return false; // its times are the system's own, not configured in a file
+}
+
 std::string PL_SocketErrorText(int error) {
     // The C runtime knows the classic errno values only; these are named as elsewhere.
     switch (error) {
