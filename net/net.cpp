@@ -2,19 +2,15 @@
 #include "net/net.h"
 
 #include "foundation/error.h"
-#include "foundation/misc.h"
 #include "foundation/zone.h"
 
-#include <cstdarg>
+#include <utility>
 
 NET_Endpoint NET_BroadcastEndpoint = {nullptr, nullptr};
 
 namespace {
 
 char endpoint_text[128];
-
-bool transport_failed = false;
-char transport_error[256];
 
 } // namespace
 
@@ -41,25 +37,32 @@ NET_Endpoint *NET_LookupEndpoint(NET_ModuleList *list, const char *text) {
     return nullptr;
 }
 
-NET_SendResult NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer) {
-    return endpoint->transport->send(endpoint, buffer);
+NET_SendResult NET_SendTo(NET_Endpoint *endpoint, NET_Buffer *buffer, NET_Failure *failure) {
+    return endpoint->transport->send(endpoint, buffer, failure);
 }
 
-NET_SendResult NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer) {
+NET_SendResult NET_BroadcastPacket(NET_ModuleList *list, NET_Buffer *buffer, NET_Failure *failure) {
     NET_SendResult worst = NET_SendResult::SENT;
     for (int i = 0; i < list->num_modules; ++i) {
-        const NET_SendResult result = list->modules[i]->send(&NET_BroadcastEndpoint, buffer);
+        NET_Failure this_one;
+        const NET_SendResult result =
+            list->modules[i]->send(&NET_BroadcastEndpoint, buffer, &this_one);
         if (static_cast<int>(result) > static_cast<int>(worst)) {
             worst = result;
+            *failure = std::move(this_one);
         }
     }
     return worst;
 }
 
-bool NET_PollReceive(NET_ModuleList *list, NET_Endpoint **endpoint, NET_Buffer **buffer) {
+bool NET_PollReceive(NET_ModuleList *list, NET_Endpoint **endpoint, NET_Buffer **buffer,
+                     NET_Failure *failure) {
     for (int i = 0; i < list->num_modules; ++i) {
-        if (list->modules[i]->receive(endpoint, buffer)) {
+        if (list->modules[i]->receive(endpoint, buffer, failure)) {
             return true;
+        }
+        if (!failure->message.empty()) {
+            return false;
         }
     }
     return false;
@@ -68,20 +71,4 @@ bool NET_PollReceive(NET_ModuleList *list, NET_Endpoint **endpoint, NET_Buffer *
 const char *NET_EndpointText(NET_Endpoint *endpoint) {
     endpoint->transport->endpoint_text(endpoint, endpoint_text, sizeof endpoint_text - 1);
     return endpoint_text;
-}
-
-const char *NET_TransportError() {
-    return transport_failed ? transport_error : nullptr;
-}
-
-void NET_ClearTransportError() {
-    transport_failed = false;
-}
-
-void NET_SetTransportError(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    M_FormatStringV(transport_error, sizeof transport_error, format, args);
-    va_end(args);
-    transport_failed = true;
 }

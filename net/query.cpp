@@ -8,11 +8,13 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,10 +22,8 @@ namespace {
 constexpr unsigned int kRetryMs = 2000;
 constexpr unsigned int kSendGapMs = 49; // a query leaves only when more than this has passed
 constexpr int kMaxAttempts = 3;
-constexpr const char *kMasterPort = ":2342";
-// A name whose lookup takes longer is given up as silent.
-constexpr unsigned int kLookupLimitMs = 5000;
-constexpr size_t kMaxLookupsAtOnce = 16;
+// Lookups of one search's names at once; the rest wait for their turn within their time limit.
+constexpr size_t kMaxLookupsAtOnce = 32;
 // A flood must not keep a poll step from returning: it handles at most this many datagrams, and
 // stops early once this much time has gone, so the screen is still drawn every few ms.
 constexpr int kMaxDatagramsPerStep = 512;
@@ -33,8 +33,8 @@ constexpr unsigned int kReceiveBudgetMs = 3;
 struct PendingLookup {
     std::string text;
     bool master;
-    unsigned int ticket; // 0 until started
-    unsigned int started_at;
+    unsigned int ticket;   // 0 until started
+    unsigned int asked_at; // its time limit counts from here, whether it has started or not
 };
 
 // One search: everything NET_ResetQueries discards.
@@ -44,8 +44,16 @@ struct Search {
     std::unordered_map<NET_Endpoint *, size_t> by_endpoint;
     // Every entry before this one has been asked at least once.
     size_t first_unasked = 0;
-    std::vector<PendingLookup> lookups; // in the order the addresses came
-    std::string error;
+    std::vector<PendingLookup> lookups;        // in the order the addresses came
+    std::unordered_set<std::string> looked_up; // their texts
+    unsigned int lookup_limit = 0;
+    // Server entries and the lookups that may become one: together at most NET_MAX_SERVERS.
+    size_t servers = 0;
+    // Left out once the search was full, each counted once: listed addresses and new senders
+    // answering the broadcast, as the hashes of their texts (a bounded count, so that a flood
+    // of forged senders cannot grow it without end).
+    std::unordered_set<size_t> unlisted;
+    std::optional<NET_QueryFailure> failure;
 };
 
 struct QueryModule {
@@ -68,23 +76,19 @@ unsigned int Now() {
     return query.clock != nullptr ? query.clock() : ElapsedMilliseconds();
 }
 
-// Ends the search with the latest transport failure as the reason; false when there was none.
-bool TransportFailed() {
-    const char *error = NET_TransportError();
-    if (error == nullptr) {
-        return false;
-    }
-    query.search.error = error;
-    I_Warning("Warning: %s\n", error);
-    NET_ClearTransportError();
-    return true;
+// Ends the search: nothing else can come of it. The reason goes to standard error at once.
+void Fail(NET_QueryFailureKind kind, NET_Failure failure) {
+    I_Warning("Warning: %s\n", failure.message.c_str());
+    query.search.failure =
+        NET_QueryFailure{kind, std::move(failure.message), std::move(failure.reason)};
 }
 
-NET_SendResult SendRequest(NET_Endpoint *endpoint, unsigned int type) {
+NET_SendResult SendRequest(NET_Endpoint *endpoint, unsigned int type, NET_Failure *failure) {
     NET_Buffer *buffer = NET_NewBuffer(10);
     NET_WriteU16(buffer, type);
-    const NET_SendResult result = endpoint != nullptr ? NET_SendTo(endpoint, buffer)
-                                                      : NET_BroadcastPacket(query.modules, buffer);
+    const NET_SendResult result = endpoint != nullptr
+                                      ? NET_SendTo(endpoint, buffer, failure)
+                                      : NET_BroadcastPacket(query.modules, buffer, failure);
     NET_FreeBuffer(buffer);
     return result;
 }
@@ -106,7 +110,55 @@ void AddEntry(NET_QueryEntryKind kind, NET_Endpoint *endpoint) {
     if (endpoint != nullptr) {
         query.search.by_endpoint.emplace(endpoint, query.search.entries.size());
     }
+    query.search.servers += kind == ENTRY_SERVER ? 1 : 0;
     query.search.entries.push_back(entry);
+}
+
+bool SearchIsFull() {
+    return query.search.servers >= NET_MAX_SERVERS;
+}
+
+void CountUnlisted(const char *text) {
+    if (query.search.unlisted.size() < NET_UNLISTED_COUNT_LIMIT) {
+        query.search.unlisted.insert(std::hash<std::string_view>{}(text));
+    }
+}
+
+// A server the master listed, once its address is known.
+void AddListedServer(const char *text, NET_Endpoint *server) {
+    if (NET_FindEntry(server, false) != nullptr) {
+        return; // listed twice, or under two names
+    }
+    if (!server->transport->single_host(server)) {
+        // A query there would reach every host of a network, or none.
+        I_Warning("Warning: Skipped %s from the master server's list: not the address of one "
+                  "host\n",
+                  text);
+        return;
+    }
+    if (SearchIsFull()) {
+        CountUnlisted(text);
+        return;
+    }
+    AddEntry(ENTRY_SERVER, server);
+}
+
+void AddListedAddress(const char *text, unsigned int now) {
+    if (NET_Endpoint *server = query.lookups->at_once(text)) {
+        AddListedServer(text, server);
+        return;
+    }
+    Search &search = query.search;
+    if (search.looked_up.contains(text)) {
+        return; // listed twice while its lookup is still running
+    }
+    if (SearchIsFull()) {
+        CountUnlisted(text);
+        return;
+    }
+    search.lookups.push_back({text, false, 0, now});
+    search.looked_up.insert(text);
+    ++search.servers;
 }
 
 void LookupDone(const PendingLookup &lookup, NET_Endpoint *endpoint) {
@@ -117,60 +169,77 @@ void LookupDone(const PendingLookup &lookup, NET_Endpoint *endpoint) {
             I_Warning("Warning: Failed to resolve address for master server: %s\n",
                       lookup.text.c_str());
         }
-    } else if (endpoint != nullptr) {
-        NET_FindEntry(endpoint, true);
+        return;
+    }
+    query.search.looked_up.erase(lookup.text);
+    --query.search.servers; // its place goes to its entry, if it makes one
+    if (endpoint != nullptr) {
+        AddListedServer(lookup.text.c_str(), endpoint);
     }
 }
 
-// Takes the answers of finished lookups, gives up those that took too long, and starts waiting
-// ones while there is room; goes round while that makes progress.
+unsigned int NewTicket() {
+    // Tickets are never reused, so a late answer is never taken for a newer lookup.
+    return ++query.next_ticket == 0 ? ++query.next_ticket : query.next_ticket;
+}
+
+// Takes the answers of finished lookups, gives up those that ran out of time (counted from when
+// each was asked, started or not), and starts waiting ones while there is room: the master's
+// first, on places of its own. A lookup that cannot be started is given up at once instead of
+// waiting for a place that may never come.
 void AdvanceLookups(unsigned int now) {
     std::vector<PendingLookup> &lookups = query.search.lookups;
-    for (bool progress = true; progress && !lookups.empty();) {
-        progress = false;
-        unsigned int ticket;
-        NET_Endpoint *endpoint;
-        while (query.lookups->finished(&ticket, &endpoint)) {
-            const auto it = std::find_if(lookups.begin(), lookups.end(), [&](const auto &lookup) {
-                return lookup.ticket == ticket;
-            });
-            if (it != lookups.end()) { // else given up, or from an abandoned search
-                const PendingLookup done = std::move(*it);
-                lookups.erase(it);
-                LookupDone(done, endpoint);
-                progress = true;
-            }
+    if (lookups.empty()) {
+        return;
+    }
+    unsigned int ticket;
+    NET_Endpoint *endpoint;
+    while (query.lookups->finished(&ticket, &endpoint)) {
+        const auto it = std::find_if(lookups.begin(), lookups.end(),
+                                     [&](const auto &lookup) { return lookup.ticket == ticket; });
+        if (it != lookups.end()) { // else given up, or from an abandoned search
+            const PendingLookup done = std::move(*it);
+            lookups.erase(it);
+            LookupDone(done, endpoint);
         }
-        size_t running = 0;
-        for (auto it = lookups.begin(); it != lookups.end();) {
-            if (it->ticket != 0 && now - it->started_at >= kLookupLimitMs) {
-                const PendingLookup late = std::move(*it);
-                it = lookups.erase(it);
-                LookupDone(late, nullptr);
-                progress = true;
-                continue;
-            }
-            running += it->ticket != 0 ? 1 : 0;
-            ++it;
+    }
+    size_t running = 0;
+    for (size_t i = 0; i < lookups.size();) {
+        if (now - lookups[i].asked_at >= query.search.lookup_limit) {
+            const PendingLookup late = std::move(lookups[i]);
+            lookups.erase(lookups.begin() + static_cast<std::ptrdiff_t>(i));
+            LookupDone(late, nullptr);
+            continue;
         }
-        for (PendingLookup &lookup : lookups) {
-            if (running >= kMaxLookupsAtOnce) {
-                break;
-            }
-            if (lookup.ticket != 0) {
-                continue;
-            }
-            // Tickets are never reused, so a late answer is never taken for a newer lookup.
-            const unsigned int ticket_now =
-                ++query.next_ticket == 0 ? ++query.next_ticket : query.next_ticket;
-            if (!query.lookups->start(ticket_now, lookup.text.c_str())) {
-                break;
-            }
-            lookup.ticket = ticket_now;
-            lookup.started_at = now;
-            ++running;
-            progress = true;
+        running += lookups[i].ticket != 0 && !lookups[i].master ? 1 : 0;
+        ++i;
+    }
+    std::stable_partition(lookups.begin(), lookups.end(),
+                          [](const PendingLookup &lookup) { return lookup.master; });
+    for (size_t i = 0; i < lookups.size();) {
+        PendingLookup &lookup = lookups[i];
+        if (lookup.ticket != 0) {
+            ++i;
+            continue;
         }
+        if (!lookup.master && running >= kMaxLookupsAtOnce) {
+            break;
+        }
+        const unsigned int started = NewTicket();
+        if (query.lookups->start(started, lookup.text.c_str(), lookup.master)) {
+            lookup.ticket = started;
+            running += lookup.master ? 0 : 1;
+            ++i;
+            continue;
+        }
+        const PendingLookup refused = std::move(lookup);
+        lookups.erase(lookups.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!refused.master) {
+            I_Warning("Warning: Failed to resolve address for server: %s (no lookup thread is "
+                      "free)\n",
+                      refused.text.c_str());
+        }
+        LookupDone(refused, nullptr);
     }
 }
 
@@ -211,18 +280,10 @@ void SendOneQuery(unsigned int now) {
         return;
     }
     while (NET_QueryEntry *entry = NextDue(now)) {
-        NET_SendResult result;
-        switch (entry->kind) {
-        case ENTRY_MASTER:
-            result = SendRequest(entry->endpoint, NET_MASTER_LIST_REQUEST);
-            break;
-        case ENTRY_SERVER:
-            result = SendRequest(entry->endpoint, NET_QUERY_REQUEST);
-            break;
-        default:
-            result = SendRequest(nullptr, NET_QUERY_REQUEST);
-            break;
-        }
+        NET_Failure failure;
+        const NET_SendResult result = SendRequest(
+            entry->endpoint,
+            entry->kind == ENTRY_MASTER ? NET_MASTER_LIST_REQUEST : NET_QUERY_REQUEST, &failure);
         ++entry->attempts;
         entry->state = ENTRY_ASKED;
         entry->asked_at = now;
@@ -231,36 +292,26 @@ void SendOneQuery(unsigned int now) {
             return;
         }
         if (result == NET_SendResult::SOCKET_FAILED || entry->kind != ENTRY_SERVER) {
-            // Nothing else can come of the search: say why.
-            TransportFailed();
+            Fail(NET_FAILED_SEND, std::move(failure));
             return;
         }
         // This server cannot be reached; the others still can, and the next one goes now.
         entry->state = ENTRY_SILENT;
-        I_Warning("Warning: %s: %s\n", NET_EndpointText(entry->endpoint), NET_TransportError());
-        NET_ClearTransportError();
+        I_Warning("Warning: %s: %s\n", NET_EndpointText(entry->endpoint), failure.message.c_str());
     }
 }
 
-void AddServerOrLookUp(const char *address) {
-    if (NET_Endpoint *server = query.lookups->at_once(address)) {
-        NET_FindEntry(server, true);
-    } else {
-        query.search.lookups.push_back({address, false, 0, 0});
-    }
-}
-
-void HandleMasterList(size_t master_index, NET_Buffer *buffer) {
+void HandleMasterList(size_t master_index, NET_Buffer *buffer, unsigned int now) {
     std::vector<const char *> addresses;
-    // A list is expected only while the master is being asked: a second list in one search
-    // (which would let a hostile master grow the search without end) and a list arriving after
-    // the master was given up are dropped.
+    // A long list comes in several datagrams: each is read, up to the search's bound. A list
+    // arriving after the master was given up is dropped.
+    const NET_QueryEntryState state = query.search.entries[master_index].state;
     if (!NET_ReadMasterList(buffer, &addresses) ||
-        query.search.entries[master_index].state != ENTRY_ASKED) {
+        (state != ENTRY_ASKED && state != ENTRY_ANSWERED)) {
         return;
     }
     for (const char *address : addresses) {
-        AddServerOrLookUp(address);
+        AddListedAddress(address, now);
     }
     query.search.entries[master_index].state = ENTRY_ANSWERED;
 }
@@ -291,8 +342,12 @@ void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, unsigned int no
         if (broadcast == nullptr || broadcast->state != ENTRY_ASKED) {
             return;
         }
+        if (SearchIsFull()) {
+            CountUnlisted(NET_EndpointText(sender));
+            return;
+        }
         const unsigned int asked_at = broadcast->asked_at;
-        entry = NET_FindEntry(sender, true);
+        entry = NET_FindEntry(sender->transport->keep_endpoint(sender), true);
         entry->state = ENTRY_ASKED;
         entry->asked_at = asked_at;
     } else if (entry->state != ENTRY_ASKED) {
@@ -305,16 +360,20 @@ void HandleServerReply(NET_Endpoint *sender, NET_Buffer *buffer, unsigned int no
                  user_data);
 }
 
-// False when no datagram was waiting.
+// False when no datagram was waiting, or the transport failed.
 bool HandleOneDatagram(unsigned int now, NET_QueryCallback callback, void *user_data) {
     NET_Endpoint *sender;
     NET_Buffer *buffer;
-    if (!NET_PollReceive(query.modules, &sender, &buffer)) {
+    NET_Failure failure;
+    if (!NET_PollReceive(query.modules, &sender, &buffer, &failure)) {
+        if (!failure.message.empty()) {
+            Fail(NET_FAILED_RECEIVE, std::move(failure));
+        }
         return false;
     }
     NET_QueryEntry *entry = NET_FindEntry(sender, false);
     if (entry != nullptr && entry->kind == ENTRY_MASTER) {
-        HandleMasterList(static_cast<size_t>(entry - query.search.entries.data()), buffer);
+        HandleMasterList(static_cast<size_t>(entry - query.search.entries.data()), buffer, now);
     } else {
         HandleServerReply(sender, buffer, now, callback, user_data);
     }
@@ -358,7 +417,7 @@ const char *NET_MasterAddress() {
     const std::optional<std::string> host = PL_GetEnv("QV_MASTER_SERVER");
     query.master_address = host.has_value() && !host->empty() ? *host : QV_MASTER_SERVER_HOST;
     if (query.master_address.find(':') == std::string::npos) {
-        query.master_address += kMasterPort;
+        query.master_address += ":" + std::to_string(NET_UDP_DEFAULT_PORT);
     }
     return query.master_address.c_str();
 }
@@ -370,20 +429,20 @@ void NET_BeginLanSearch() {
 
 bool NET_BeginMasterSearch() {
     NET_ResetQueries();
-    if (!query.search.error.empty()) {
+    if (query.search.failure.has_value()) {
         return false;
     }
     const char *address = NET_MasterAddress();
     if (NET_Endpoint *master = query.lookups->at_once(address)) {
         AddEntry(ENTRY_MASTER, master);
     } else {
-        query.search.lookups.push_back({address, true, 0, 0});
+        query.search.lookups.push_back({address, true, 0, Now()});
     }
     return true;
 }
 
 bool NET_PollQueries(NET_QueryCallback callback, void *user_data) {
-    if (!query.search.error.empty()) {
+    if (query.search.failure.has_value()) {
         return false;
     }
     // One reading for the whole step: an entry that falls due between two readings could
@@ -392,7 +451,7 @@ bool NET_PollQueries(NET_QueryCallback callback, void *user_data) {
     AdvanceLookups(now);
     GiveUpSilentEntries(now);
     SendOneQuery(now);
-    if (!query.search.error.empty() || TransportFailed()) {
+    if (query.search.failure.has_value()) {
         return false;
     }
     const unsigned int generation = query.generation;
@@ -400,14 +459,14 @@ bool NET_PollQueries(NET_QueryCallback callback, void *user_data) {
     if (query.generation != generation) {
         return true; // a callback started a new search, which goes on from its first step
     }
-    if (TransportFailed()) {
+    if (query.search.failure.has_value()) {
         return false;
     }
     return SearchGoesOn();
 }
 
 unsigned int NET_QueryWaitTime() {
-    if (!query.search.error.empty()) {
+    if (query.search.failure.has_value()) {
         return NET_NO_WAIT_LIMIT;
     }
     const unsigned int now = Now();
@@ -422,19 +481,10 @@ unsigned int NET_QueryWaitTime() {
             wait = std::min(wait, entry.attempts < kMaxAttempts ? std::max(due, next_send) : due);
         }
     }
-    size_t running = 0;
-    bool queued = false;
+    // Lookups waiting for their turn start when a running one finishes (the wake hook) or is
+    // given up; every one of them is given up by its own time.
     for (const PendingLookup &lookup : query.search.lookups) {
-        if (lookup.ticket != 0) {
-            ++running;
-            wait = std::min(wait, DueIn(now, lookup.started_at, kLookupLimitMs - 1));
-        } else {
-            queued = true;
-        }
-    }
-    // A lookup that found no room is tried again at the next step.
-    if (queued && running < kMaxLookupsAtOnce) {
-        wait = 0;
+        wait = std::min(wait, DueIn(now, lookup.asked_at, query.search.lookup_limit - 1));
     }
     return wait;
 }
@@ -445,25 +495,31 @@ void NET_SetQueryWakeHook(void (*hook)()) {
 }
 
 void NET_ResetQueries() {
-    NET_ClearTransportError();
     if (query.modules == nullptr) {
         query.modules = NET_NewModuleList();
         NET_AddModule(query.modules, &NET_SDL_Transport);
     }
     query.lookups->abandon();
     query.search = {};
+    query.search.lookup_limit = std::max(query.lookups->time_limit(), 1u);
     ++query.generation;
     // Tried at every search until it works: a socket that could not be opened once may be
     // available later.
     for (int i = 0; i < query.modules->num_modules; ++i) {
-        query.modules->modules[i]->init_client();
+        NET_Failure failure;
+        if (!query.modules->modules[i]->init_client(&failure) && !query.search.failure) {
+            Fail(NET_FAILED_OPEN, std::move(failure));
+        }
     }
-    TransportFailed();
 }
 
 void NET_AbandonLookups() {
     query.lookups->abandon();
+    for (const PendingLookup &lookup : query.search.lookups) {
+        query.search.servers -= lookup.master ? 0 : 1;
+    }
     query.search.lookups.clear();
+    query.search.looked_up.clear();
 }
 
 NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create) {
@@ -478,10 +534,6 @@ NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create) {
     }
     AddEntry(ENTRY_SERVER, endpoint);
     return &query.search.entries.back();
-}
-
-void NET_SendQueryTo(NET_Endpoint *endpoint) {
-    SendRequest(endpoint, NET_QUERY_REQUEST);
 }
 
 bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info) {
@@ -521,8 +573,12 @@ bool NET_ReadMasterList(NET_Buffer *buffer, std::vector<const char *> *addresses
     return true;
 }
 
-const char *NET_QueryError() {
-    return query.search.error.empty() ? nullptr : query.search.error.c_str();
+const NET_QueryFailure *NET_QueryError() {
+    return query.search.failure.has_value() ? &*query.search.failure : nullptr;
+}
+
+unsigned int NET_QueryUnlisted() {
+    return static_cast<unsigned int>(query.search.unlisted.size());
 }
 
 int NET_NumQueryEntries() {

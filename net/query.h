@@ -10,6 +10,7 @@
 #include "net/net.h"
 
 #include <climits>
+#include <string>
 #include <vector>
 
 enum {
@@ -101,9 +102,6 @@ void NET_AbandonLookups();
 // there is none and `create` is set, a new waiting server entry is appended.
 NET_QueryEntry *NET_FindEntry(NET_Endpoint *endpoint, bool create);
 
-// A query request to the endpoint, or broadcast when it is null.
-void NET_SendQueryTo(NET_Endpoint *endpoint);
-
 bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info);
 
 // The readers of the two replies: a query reply (type and server info) and a master list (type,
@@ -112,8 +110,35 @@ bool NET_ReadServerInfo(NET_Buffer *buffer, NET_ServerInfo *info);
 bool NET_ReadQueryReply(NET_Buffer *buffer, NET_ServerInfo *info);
 bool NET_ReadMasterList(NET_Buffer *buffer, std::vector<const char *> *addresses);
 
-// The transport failure that stopped the current search, or null.
-const char *NET_QueryError();
+// The servers one search lists at most, from master lists and answers to its broadcast alike
+// (names still being looked up count too). More than one master list datagram holds (1500 bytes
+// hold at most 187 of the shortest addresses), more than any local network has, and 26 pages of
+// the list already; without a bound, a flood of forged answers makes the list, and every
+// drawing of it, longer without end.
+inline constexpr size_t NET_MAX_SERVERS = 256;
+
+// Servers left out of the current search because it was full, each counted once: addresses of
+// master lists, and new senders answering its broadcast. The count stops at
+// NET_UNLISTED_COUNT_LIMIT: "that many or more".
+unsigned int NET_QueryUnlisted();
+inline constexpr unsigned int NET_UNLISTED_COUNT_LIMIT = 10000;
+
+enum NET_QueryFailureKind {
+    NET_FAILED_OPEN,    // no socket could be opened
+    NET_FAILED_SEND,    // the query the search rests on (broadcast or master) could not be sent
+    NET_FAILED_RECEIVE, // the socket failed while answers were read
+};
+
+// Why a search stopped early: what failed, the full message as written to standard error, and
+// the system's own reason.
+struct NET_QueryFailure {
+    NET_QueryFailureKind kind;
+    std::string message;
+    std::string reason;
+};
+
+// The failure that stopped the current search, or null.
+const NET_QueryFailure *NET_QueryError();
 
 // For tests: the entries of the current search, and the lookups still outstanding.
 int NET_NumQueryEntries();

@@ -3,6 +3,7 @@
 #include "net/sdl_udp.h"
 #include "platform/socket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -12,14 +13,17 @@
 
 namespace {
 
-// A system resolver that never answers holds its thread for as long as the resolver's own
-// timeouts say; this many such threads at most, so a hostile list cannot pile them up.
-constexpr size_t kMaxThreads = 64;
+// Where the system has no resolver configuration to read (Windows keeps its resolver's times to
+// itself): room for a few tries of a few seconds each.
+constexpr unsigned int kUnknownResolverLimitMs = 15000;
+// Beyond the resolver's own tries: its answer still has to travel and be collected.
+constexpr unsigned int kLimitMarginMs = 1000;
 
 // Shared by the module and one lookup thread; the thread touches nothing else, so it may
 // outlive an abandoned search or the module itself.
 struct Job {
     std::string host_name;
+    bool reserved = false;
     std::atomic<bool> done{false};
     bool found = false;
     uint32_t host = 0;
@@ -54,14 +58,28 @@ NET_Endpoint *AtOnce(const char *text) {
                                                          : nullptr;
 }
 
-bool Start(unsigned int ticket, const char *text) {
+bool Start(unsigned int ticket, const char *text, bool reserved) {
     ForgetFinishedThreads();
-    if (lookups.running.size() >= kMaxThreads) {
+    uint16_t port;
+    std::string host_name;
+    NET_SDL_SplitAddress(text, &host_name, &port);
+    // A name already being looked up (by an abandoned search, or twice in one list) takes that
+    // lookup's answer: a search started again and again costs no more threads.
+    for (const std::shared_ptr<Job> &job : lookups.running) {
+        if (job->host_name == host_name) {
+            lookups.wanted.push_back({ticket, port, job});
+            return true;
+        }
+    }
+    const auto same_kind = std::count_if(
+        lookups.running.begin(), lookups.running.end(),
+        [reserved](const std::shared_ptr<Job> &job) { return job->reserved == reserved; });
+    if (same_kind >= (reserved ? NET_MAX_RESERVED_LOOKUP_THREADS : NET_MAX_LOOKUP_THREADS)) {
         return false;
     }
-    uint16_t port;
     auto job = std::make_shared<Job>();
-    NET_SDL_SplitAddress(text, &job->host_name, &port);
+    job->host_name = std::move(host_name);
+    job->reserved = reserved;
     try {
         std::thread([job] {
             uint32_t host = 0;
@@ -73,7 +91,7 @@ bool Start(unsigned int ticket, const char *text) {
             }
         }).detach();
     } catch (const std::system_error &) {
-        return false; // no thread now; asked again later
+        return false; // the system has no thread to give
     }
     lookups.running.push_back(job);
     lookups.wanted.push_back({ticket, port, std::move(job)});
@@ -100,6 +118,18 @@ void SetWakeHook(void (*hook)()) {
     wake_hook.store(hook);
 }
 
+// A lost query is sent again after the resolver's time-out, to the same or the next name
+// server: two sends are what a lossy link needs. A resolver that would send only once is given
+// only that time.
+unsigned int TimeLimit() {
+    PL_ResolverTimes times;
+    if (!PL_ReadResolverTimes(&times)) {
+        return kUnknownResolverLimitMs;
+    }
+    const int sends = std::min(times.attempts * times.name_servers, 2);
+    return static_cast<unsigned int>(sends * times.timeout_s) * 1000 + kLimitMarginMs;
+}
+
 } // namespace
 
 NET_LookupService NET_SDL_Lookups = {
@@ -108,6 +138,7 @@ NET_LookupService NET_SDL_Lookups = {
     .finished = Finished,
     .abandon = Abandon,
     .set_wake_hook = SetWakeHook,
+    .time_limit = TimeLimit,
 };
 
 int NET_SDL_RunningLookups() {

@@ -15,12 +15,13 @@
 
 NET_Transport NET_SDL_Transport = {
     .init_client = NET_SDL_InitClient,
-    .init_server = NET_SDL_InitServer,
     .send = NET_SDL_SendPacket,
     .receive = NET_SDL_RecvPacket,
     .endpoint_text = NET_SDL_EndpointText,
     .free_endpoint = NET_SDL_FreeAddress,
     .lookup = NET_SDL_Lookup,
+    .keep_endpoint = NET_SDL_KeepEndpoint,
+    .single_host = NET_SDL_SingleHost,
 };
 
 namespace {
@@ -57,6 +58,12 @@ struct InternTable {
 
 UdpModule udp;
 InternTable interned;
+// The sender of the latest datagram when its address is not interned.
+UdpEndpoint scratch_sender = {{&NET_SDL_Transport, &scratch_sender.address}, {}};
+
+uint64_t KeyOf(uint32_t host, uint16_t port_be) {
+    return (static_cast<uint64_t>(host) << 16) | port_be;
+}
 
 const IPaddress &AddressOf(NET_Endpoint *endpoint) {
     return *static_cast<const IPaddress *>(endpoint->handle);
@@ -86,13 +93,14 @@ uint16_t ParsePort(const char *text) {
     return static_cast<uint16_t>(negative ? 0u - value : value);
 }
 
-void SetSocketError(const char *what, int error) {
-    NET_SetTransportError("%s: %s", what, PL_SocketErrorText(error).c_str());
+void SocketFailure(NET_Failure *failure, const char *what, const std::string &reason) {
+    failure->message = std::string(what) + ": " + reason;
+    failure->reason = reason;
 }
 
 } // namespace
 
-bool NET_SDL_InitClient() {
+bool NET_SDL_InitClient(NET_Failure *failure) {
     if (udp.initialised) {
         return true;
     }
@@ -100,19 +108,19 @@ bool NET_SDL_InitClient() {
         udp.port = ParsePort(qv_argv[p + 1]);
     }
     if (SDLNet_Init() < 0) {
-        NET_SetTransportError("NET_SDL_InitClient: Unable to open a socket!");
+        *failure = {"NET_SDL_InitClient: Unable to open a socket!", SDLNet_GetError()};
         return false;
     }
     UDPpacket *packet = SDLNet_AllocPacket(kPacketSize);
     if (packet == nullptr) {
-        NET_SetTransportError("NET_SDL_InitClient: Unable to allocate the receive packet: %s",
-                              SDLNet_GetError());
+        SocketFailure(failure, "NET_SDL_InitClient: Unable to allocate the receive packet",
+                      SDLNet_GetError());
         SDLNet_Quit();
         return false;
     }
     PL_Socket socket;
-    if (PL_OpenUdpSocket(kReceiveBufferBytes, &socket) != 0) {
-        NET_SetTransportError("NET_SDL_InitClient: Unable to open a socket!");
+    if (const int error = PL_OpenUdpSocket(kReceiveBufferBytes, &socket); error != 0) {
+        *failure = {"NET_SDL_InitClient: Unable to open a socket!", PL_SocketErrorText(error)};
         SDLNet_FreePacket(packet);
         SDLNet_Quit();
         return false;
@@ -123,14 +131,11 @@ bool NET_SDL_InitClient() {
     return true;
 }
 
-bool NET_SDL_InitServer() {
-    // Never used: this program only asks servers.
-    return false;
-}
-
-NET_SendResult NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer) {
+NET_SendResult NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer,
+                                  NET_Failure *failure) {
+    constexpr const char *kWhat = "NET_SDL_SendPacket: Error transmitting packet";
     if (!udp.initialised) {
-        NET_SetTransportError("NET_SDL_SendPacket: Error transmitting packet: no socket");
+        SocketFailure(failure, kWhat, "no socket");
         return NET_SendResult::SOCKET_FAILED;
     }
     IPaddress destination;
@@ -146,16 +151,16 @@ NET_SendResult NET_SDL_SendPacket(NET_Endpoint *endpoint, NET_Buffer *buffer) {
     case PL_SendResult::SENT:
         return NET_SendResult::SENT;
     case PL_SendResult::DESTINATION_FAILED:
-        SetSocketError("NET_SDL_SendPacket: Error transmitting packet", error);
+        SocketFailure(failure, kWhat, PL_SocketErrorText(error));
         return NET_SendResult::DESTINATION_FAILED;
     case PL_SendResult::SOCKET_FAILED:
         break;
     }
-    SetSocketError("NET_SDL_SendPacket: Error transmitting packet", error);
+    SocketFailure(failure, kWhat, PL_SocketErrorText(error));
     return NET_SendResult::SOCKET_FAILED;
 }
 
-bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer) {
+bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer, NET_Failure *failure) {
     if (!udp.initialised) {
         return false;
     }
@@ -170,7 +175,14 @@ bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer) {
             memcpy(received->data, packet->data, length);
             received->len = static_cast<uint32_t>(length);
             *buffer = received;
-            *endpoint = NET_SDL_InternEndpoint(packet->address.host, packet->address.port);
+            const auto found =
+                interned.by_address.find(KeyOf(packet->address.host, packet->address.port));
+            if (found != interned.by_address.end()) {
+                *endpoint = &found->second->endpoint;
+            } else {
+                scratch_sender.address = packet->address;
+                *endpoint = &scratch_sender.endpoint;
+            }
             return true;
         }
         case PL_ReceiveResult::NONE:
@@ -178,7 +190,8 @@ bool NET_SDL_RecvPacket(NET_Endpoint **endpoint, NET_Buffer **buffer) {
         case PL_ReceiveResult::DROPPED:
             continue;
         case PL_ReceiveResult::FAILED:
-            SetSocketError("NET_SDL_RecvPacket: Error receiving packet", error);
+            SocketFailure(failure, "NET_SDL_RecvPacket: Error receiving packet",
+                          PL_SocketErrorText(error));
             return false;
         }
     }
@@ -223,7 +236,7 @@ NET_Endpoint *NET_SDL_Lookup(const char *text) {
 }
 
 NET_Endpoint *NET_SDL_InternEndpoint(uint32_t host, uint16_t port_be) {
-    const uint64_t key = (static_cast<uint64_t>(host) << 16) | port_be;
+    const uint64_t key = KeyOf(host, port_be);
     if (const auto found = interned.by_address.find(key); found != interned.by_address.end()) {
         return &found->second->endpoint;
     }
@@ -253,12 +266,30 @@ PL_Socket NET_SDL_Socket() {
     return udp.socket;
 }
 
+NET_Endpoint *NET_SDL_KeepEndpoint(NET_Endpoint *endpoint) {
+    const IPaddress &address = AddressOf(endpoint);
+    return NET_SDL_InternEndpoint(address.host, address.port);
+}
+
+bool NET_SDL_SingleHost(NET_Endpoint *endpoint) {
+    const IPaddress &address = AddressOf(endpoint);
+    const auto *octets = reinterpret_cast<const uint8_t *>(&address.host);
+    const bool unspecified = address.host == INADDR_ANY;
+    const bool broadcast = address.host == INADDR_BROADCAST;
+    const bool multicast = (octets[0] & 0xf0) == 0xe0; // 224.0.0.0/4
+    return !unspecified && !broadcast && !multicast && address.port != 0;
+}
+
 int NET_SDL_Port() {
     return udp.port;
 }
 
 int NET_SDL_InternTableSize() {
     return interned.size;
+}
+
+int NET_SDL_InternedEndpoints() {
+    return interned.used;
 }
 
 int NET_SDL_LocalPort() {

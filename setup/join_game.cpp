@@ -99,6 +99,49 @@ std::string WrapText(const std::string &text, size_t width) {
     return wrapped;
 }
 
+// The description as its row shows it: at most kDescriptionLength characters, cut between two,
+// with control characters (a line break would make the row several lines tall) as blanks. The
+// text ends where a malformed sequence begins, as its drawing would.
+std::string RowDescription(const char *text) {
+    std::string shown;
+    const char *p = text;
+    for (size_t n = 0; n < kDescriptionLength && *p != '\0'; ++n) {
+        const char *start = p;
+        const unsigned int c = TS_DecodeUTF8(&p);
+        if (p == start) {
+            break;
+        }
+        const bool control = c < 0x20 || (c >= 0x7f && c < 0xa0);
+        shown.append(control ? " " : std::string(start, p));
+    }
+    return shown;
+}
+
+// A search that stopped early, as a sentence with the system's own reason.
+std::string FailureSentence(const NET_QueryFailure &failure) {
+    const char *what = "";
+    switch (failure.kind) {
+    case NET_FAILED_OPEN:
+        what = "The search could not open a network socket";
+        break;
+    case NET_FAILED_SEND:
+        what = "The search could not send its query";
+        break;
+    case NET_FAILED_RECEIVE:
+        what = "The search could not receive the answers";
+        break;
+    }
+    return std::string(what) + ": " + failure.reason + ".";
+}
+
+// A line of the list below its rows, from the address column to the end of the row.
+void AddListLine(TS_Table *table, const std::string &text) {
+    TS_AddWidgets(
+        table, TS_CELL_EMPTY,
+        TS_NewLabel(WrapText(text, kAddressColumnWidth + kDescriptionColumnWidth).c_str()),
+        TS_CELL_SPAN_RIGHT, nullptr);
+}
+
 // The text without the blanks (spaces and tabs) a paste brings along at either end.
 std::string TrimBlanks(const char *text) {
     std::string trimmed = text;
@@ -200,15 +243,17 @@ void PollServerSearch(TS_Table *table) {
         return;
     }
     StopWaking();
-    if (const char *error = NET_QueryError()) {
-        // The search was cut short: say why instead of pretending nothing answered, within the
-        // address and description columns.
-        TS_AddWidgets(
-            table, TS_CELL_EMPTY,
-            TS_NewLabel(WrapText(error, kAddressColumnWidth + kDescriptionColumnWidth).c_str()),
-            TS_CELL_SPAN_RIGHT, nullptr);
+    if (const NET_QueryFailure *failure = NET_QueryError()) {
+        // The search was cut short: say why instead of pretending nothing answered.
+        AddListLine(table, FailureSentence(*failure));
     } else if (server_rows.empty()) {
         TS_AddWidgets(table, TS_CELL_EMPTY, TS_NewLabel("No servers found."), nullptr);
+    }
+    if (const unsigned int unlisted = NET_QueryUnlisted(); unlisted > 0) {
+        char line[80];
+        M_FormatString(line, sizeof line, "The list is full: %u%s more servers were not listed.",
+                       unlisted, unlisted >= NET_UNLISTED_COUNT_LIMIT ? " or" : "");
+        AddListLine(table, line);
     }
 }
 
@@ -216,8 +261,7 @@ void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int pin
                   TS_Table *table) {
     char ping_text[16];
     M_FormatString(ping_text, sizeof ping_text, "%ims", static_cast<int>(ping));
-    char description[kDescriptionLength + 1];
-    M_CopyString(description, info->description, sizeof description);
+    const std::string description = RowDescription(info->description);
 
     auto row = std::make_unique<ServerRow>();
     M_CopyString(row->address, NET_EndpointText(endpoint), sizeof row->address);
@@ -227,7 +271,7 @@ void AddServerRow(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int pin
     row->mission = info->mission;
     TS_AddWidgets(table, TS_NewLabel(ping_text),
                   TS_NewButtonWithCallback(row->address, RowPressed, row.get()),
-                  TS_NewLabel(description), nullptr);
+                  TS_NewLabel(description.c_str()), nullptr);
     server_rows.push_back(std::move(row));
 }
 

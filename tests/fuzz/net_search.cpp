@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kListedEndpoints = 24; // e0 is the master's, e1..e23 may be listed
 constexpr int kEndpoints = 40;       // e24..e39 are never listed
+constexpr int kFirstManyHosts = 20;  // e20..e23 name no single host (a broadcast address...)
+constexpr unsigned int kLookupLimit = 11000;
 
 NET_Endpoint endpoints[kEndpoints];
 
@@ -46,6 +48,7 @@ struct World {
     std::deque<std::pair<int, std::string>> inbox; // sender, bytes
     std::set<int> refusing;                        // destinations the system refuses
     bool socket_broken = false;
+    bool receive_broken = false;
     // This search was told of a socket failure, or of a refused broadcast or master.
     bool search_failed = false;
     std::vector<Sent> sent;
@@ -68,12 +71,12 @@ unsigned int Clock() {
     return world.last_reading;
 }
 
-bool InitClient() {
+bool InitClient(NET_Failure *) {
     return true;
 }
 
-bool InitServer() {
-    return false;
+bool ManyHosts(int id) {
+    return id >= kFirstManyHosts && id < kListedEndpoints;
 }
 
 bool IsMaster(NET_Endpoint *endpoint) {
@@ -81,20 +84,21 @@ bool IsMaster(NET_Endpoint *endpoint) {
     return entry != nullptr && entry->kind == ENTRY_MASTER;
 }
 
-NET_SendResult Send(NET_Endpoint *endpoint, NET_Buffer *) {
+NET_SendResult Send(NET_Endpoint *endpoint, NET_Buffer *, NET_Failure *failure) {
     const int id = endpoint == &NET_BroadcastEndpoint ? -1 : IdOf(endpoint);
     if (id >= 0) {
         const NET_QueryEntry *entry = NET_FindEntry(endpoint, false);
         FUZZ_CHECK(entry != nullptr);
         FUZZ_CHECK(entry->state == ENTRY_WAITING || entry->state == ENTRY_ASKED);
+        FUZZ_CHECK(!ManyHosts(id));
     }
     if (world.socket_broken) {
-        NET_SetTransportError("socket broken");
+        *failure = {"socket broken", "broken"};
         world.search_failed = true;
         return NET_SendResult::SOCKET_FAILED;
     }
     if (world.refusing.count(id) != 0) {
-        NET_SetTransportError("refused");
+        *failure = {"refused", "refused"};
         if (id == -1 || (id == 0 && IsMaster(endpoint))) {
             world.search_failed = true;
         }
@@ -114,8 +118,13 @@ NET_SendResult Send(NET_Endpoint *endpoint, NET_Buffer *) {
     return NET_SendResult::SENT;
 }
 
-bool Receive(NET_Endpoint **endpoint, NET_Buffer **buffer) {
+bool Receive(NET_Endpoint **endpoint, NET_Buffer **buffer, NET_Failure *failure) {
     if (world.inbox.empty()) {
+        return false;
+    }
+    if (world.receive_broken) {
+        *failure = {"receive broken", "broken"};
+        world.search_failed = true;
         return false;
     }
     const auto [id, bytes] = world.inbox.front();
@@ -140,12 +149,13 @@ NET_Endpoint *Lookup(const char *) {
 
 NET_Transport transport = {
     .init_client = InitClient,
-    .init_server = InitServer,
     .send = Send,
     .receive = Receive,
     .endpoint_text = EndpointText,
     .free_endpoint = FreeEndpoint,
     .lookup = Lookup,
+    .keep_endpoint = [](NET_Endpoint *endpoint) { return endpoint; },
+    .single_host = [](NET_Endpoint *endpoint) { return !ManyHosts(IdOf(endpoint)); },
 };
 
 // "dN" stands for a dotted address, taken at once.
@@ -158,8 +168,8 @@ NET_Endpoint *AtOnce(const char *text) {
     return nullptr;
 }
 
-bool StartLookup(unsigned int ticket, const char *text) {
-    if (world.busy) {
+bool StartLookup(unsigned int ticket, const char *text, bool reserved) {
+    if (world.busy && !reserved) {
         return false;
     }
     FUZZ_CHECK(ticket != 0 && world.lookups.count(ticket) == 0);
@@ -192,6 +202,7 @@ NET_LookupService lookups = {
     .finished = FinishedLookup,
     .abandon = AbandonLookups,
     .set_wake_hook = SetWakeHook,
+    .time_limit = [] { return kLookupLimit; },
 };
 
 // What a lookup of the text finds when it succeeds: "eN" names endpoint N, the master's
@@ -244,12 +255,21 @@ void Reported(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int ping, v
 bool Poll() {
     world.sent_this_step = 0;
     const bool goes_on = NET_PollQueries(Reported, nullptr);
-    if (const char *error = NET_QueryError()) {
+    if (const NET_QueryFailure *failure = NET_QueryError()) {
         FUZZ_CHECK(!goes_on);
         // Only the socket, or the one destination a search rests on, ends it with an error.
         FUZZ_CHECK(world.search_failed);
-        FUZZ_CHECK(error[0] != '\0');
+        FUZZ_CHECK(!failure->message.empty() && !failure->reason.empty());
     }
+    int servers = 0;
+    for (int i = 0; i < NET_NumQueryEntries(); ++i) {
+        const NET_QueryEntry *entry = NET_QueryEntryAt(i);
+        servers += entry->kind == ENTRY_SERVER ? 1 : 0;
+        // Listed addresses that name no single host are skipped (a sender answering a broadcast
+        // is one host, whatever its address says).
+        FUZZ_CHECK(!world.master_search || !ManyHosts(IdOf(entry->endpoint)));
+    }
+    FUZZ_CHECK(servers + NET_NumPendingLookups() <= static_cast<int>(NET_MAX_SERVERS) + 1);
     return goes_on;
 }
 
@@ -347,6 +367,7 @@ void Run(FuzzInput &input) {
             const uint8_t byte = input.Byte();
             world.socket_broken = byte % 4 == 0;
             world.drift = (byte >> 2) % 4;
+            world.receive_broken = (byte >> 4) % 8 == 0;
             break;
         }
         case 9:
@@ -362,15 +383,15 @@ void Run(FuzzInput &input) {
         }
     }
 
-    // No more events: lookups no one answers are given up after their 5 s, every entry after
-    // its three queries 2 s apart; the search must end within what those rules allow.
+    // No more events: lookups no one answers are given up by their time limit, counted from
+    // when they were asked; every entry after its three queries 2 s apart. The search must end
+    // within what those rules allow.
     world.busy = false;
     world.restart_in_callback = false;
-    const unsigned int lookups_left = static_cast<unsigned int>(NET_NumPendingLookups());
+    world.receive_broken = false;
     const unsigned int entries_bound =
         static_cast<unsigned int>(NET_NumQueryEntries() + world.answered.size());
-    const unsigned int limit =
-        (lookups_left / 16 + 2) * 5100 + entries_bound * 3 * 50 + 3 * 2000 + 2000 + 1000;
+    const unsigned int limit = kLookupLimit + entries_bound * 3 * 50 + 3 * 2000 + 2000 + 1000;
     // Differences, like the search's own: the clock wraps during long fuzzing runs.
     const unsigned int ending_from = world.now;
     world.drift = 0;

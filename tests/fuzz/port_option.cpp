@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // "-port" is read again by each start of the module.
     NET_SDL_Shutdown();
-    if (!NET_SDL_InitClient()) {
+    NET_Failure failure;
+    if (!NET_SDL_InitClient(&failure)) {
         return 0; // no socket to be had just now: nothing was read
     }
     const int port = NET_SDL_Port();

@@ -132,11 +132,14 @@ TEST(NetLan, BroadcastWithNoNetworkStopsTheSearchWithTheError) {
         const bool ended = PollSearch(&reports, 3000);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ended);
-        ASSERT_NE(NET_QueryError(), nullptr);
+        const NET_QueryFailure *failure = NET_QueryError();
+        ASSERT_NE(failure, nullptr);
         // The system's own reason for this send, not a text left over from earlier.
-        EXPECT_STREQ(NET_QueryError(),
-                     "NET_SDL_SendPacket: Error transmitting packet: Network is unreachable");
-        EXPECT_EQ(err, "Warning: " + std::string(NET_QueryError()) + "\n");
+        EXPECT_EQ(failure->kind, NET_FAILED_SEND);
+        EXPECT_EQ(failure->reason, "Network is unreachable");
+        EXPECT_EQ(failure->message,
+                  "NET_SDL_SendPacket: Error transmitting packet: Network is unreachable");
+        EXPECT_EQ(err, "Warning: " + failure->message + "\n");
         EXPECT_FALSE(NET_PollQueries(RecordReport, &reports));
 
         // The next search starts afresh.

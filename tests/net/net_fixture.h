@@ -73,7 +73,7 @@ inline CapturedSearch RunMasterSearchCapturingStderr(unsigned int limit_ms) {
 
 // The search ended without an error and listed the server at `address` alone.
 inline void ExpectOnlyListed(const CapturedSearch &search, const std::string &address) {
-    EXPECT_EQ(NET_QueryError(), nullptr) << NET_QueryError();
+    EXPECT_EQ(NET_QueryError(), nullptr) << NET_QueryError()->message;
     ASSERT_EQ(search.reports.size(), 1u);
     EXPECT_EQ(search.reports[0].text, address);
 }

@@ -92,22 +92,51 @@ TEST_F(QueryTest, MasterListMakesOneEntryPerServerAndEachIsReportedOnce) {
     EXPECT_EQ(second.Received().size(), 1u);
 }
 
-TEST_F(QueryTest, MastersOwnServerReplyAndSecondListAreDropped) {
-    FakeUdpResponder listed(GameServerHandler({}));
-    FakeUdpResponder smuggled(GameServerHandler({}));
-    ASSERT_TRUE(listed.ok() && smuggled.ok());
-    const std::vector<std::string> replies = {QueryReplyBytes({}),
-                                              MasterListBytes({listed.Address()}),
-                                              MasterListBytes({smuggled.Address()})};
+// A list too long for one datagram comes in two: both are read, the master's own query reply
+// is not taken for a server's, and a list repeated (an answer to a retry) adds nothing.
+TEST_F(QueryTest, ListInTwoDatagramsIsReadWholeAndTheMastersOwnReplyIsDropped) {
+    FakeUdpResponder first(GameServerHandler({}));
+    FakeUdpResponder second(GameServerHandler({}));
+    ASSERT_TRUE(first.ok() && second.ok());
+    const std::vector<std::string> replies = {
+        QueryReplyBytes({}), MasterListBytes({first.Address()}),
+        MasterListBytes({second.Address()}), MasterListBytes({first.Address()})};
     FakeUdpResponder master([replies](const std::string &) { return replies; });
     UseMaster(master);
 
     ASSERT_TRUE(NET_BeginMasterSearch());
     EXPECT_TRUE(PollSearch(&reports, 5000));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, listed.Address());
-    EXPECT_EQ(NET_NumQueryEntries(), 2);
-    EXPECT_TRUE(smuggled.Received().empty());
+    EXPECT_EQ(NET_NumQueryEntries(), 3);
+    EXPECT_EQ(CountOf(reports, first.Address()), 1);
+    EXPECT_EQ(CountOf(reports, second.Address()), 1);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(NET_QueryUnlisted(), 0u);
+}
+
+// Lists beyond what one search holds: the first NET_MAX_SERVERS addresses become entries, the
+// rest are counted and never asked.
+TEST_F(QueryTest, ListsBeyondTheBoundAreCountedNotAsked) {
+    std::vector<std::string> replies;
+    for (int list = 1; list <= 3; ++list) {
+        std::vector<std::string> addresses;
+        for (int i = 0; i < 100; ++i) {
+            // Nothing listens there; the search is not polled long enough to ask many anyway.
+            addresses.push_back("127." + std::to_string(list) + ".0." + std::to_string(i) + ":9");
+        }
+        replies.push_back(MasterListBytes(addresses));
+        ASSERT_LE(replies.back().size(), 1500u);
+    }
+    FakeUdpResponder master([replies](const std::string &) { return replies; });
+    UseMaster(master);
+
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    PollSearch(&reports, 5000, [] { return NET_QueryUnlisted() > 0; });
+    ASSERT_EQ(NET_NumQueryEntries(), 1 + static_cast<int>(NET_MAX_SERVERS));
+    EXPECT_EQ(NET_QueryUnlisted(), 300u - NET_MAX_SERVERS);
+    EXPECT_EQ(NET_FindEntry(NET_SDL_Lookup("127.3.0.55:9"), false),
+              NET_QueryEntryAt(static_cast<int>(NET_MAX_SERVERS)));
+    EXPECT_EQ(NET_FindEntry(NET_SDL_Lookup("127.3.0.56:9"), false), nullptr);
+    NET_ResetQueries();
 }
 
 // Hostile answers: garbage, truncated and oversized datagrams and a flood of replies, none of
@@ -205,7 +234,8 @@ TEST_F(QueryTest, SilentMasterIsGivenUpAndALateListIsReadAndDropped) {
     EXPECT_FALSE(NET_PollQueries(RecordReport, &reports));
     NET_Endpoint *left;
     NET_Buffer *buffer;
-    EXPECT_FALSE(NET_SDL_RecvPacket(&left, &buffer));
+    NET_Failure failure;
+    EXPECT_FALSE(NET_SDL_RecvPacket(&left, &buffer, &failure));
     SDL_Delay(100);
     EXPECT_TRUE(server.Received().empty());
     EXPECT_EQ(NET_NumQueryEntries(), 1);

@@ -44,15 +44,14 @@ unsigned int Clock() {
 }
 
 NET_Transport fake_transport = {
-    .init_client = [] { return true; },
-    .init_server = [] { return false; },
+    .init_client = [](NET_Failure *) { return true; },
     .send =
-        [](NET_Endpoint *endpoint, NET_Buffer *) {
+        [](NET_Endpoint *endpoint, NET_Buffer *, NET_Failure *) {
             world.sent.push_back({IndexOf(endpoint), world.now});
             return NET_SendResult::SENT;
         },
     .receive =
-        [](NET_Endpoint **endpoint, NET_Buffer **buffer) {
+        [](NET_Endpoint **endpoint, NET_Buffer **buffer, NET_Failure *) {
             if (world.inbox.empty()) {
                 return false;
             }
@@ -68,6 +67,8 @@ NET_Transport fake_transport = {
                         size_t size) { snprintf(text, size, "e%d", IndexOf(endpoint)); },
     .free_endpoint = [](NET_Endpoint *) {},
     .lookup = [](const char *) -> NET_Endpoint * { return nullptr; },
+    .keep_endpoint = [](NET_Endpoint *endpoint) { return endpoint; },
+    .single_host = [](NET_Endpoint *) { return true; },
 };
 
 // "eN" is endpoint N at once; anything else is a name looked up until the test answers it.
@@ -76,13 +77,14 @@ NET_LookupService fake_lookups = {
         return text[0] == 'e' ? &endpoints[text[1] - '0'] : nullptr;
     },
     .start =
-        [](unsigned int ticket, const char *text) {
+        [](unsigned int ticket, const char *text, bool) {
             world.lookups.emplace_back(ticket, text);
             return true;
         },
     .finished = [](unsigned int *, NET_Endpoint **) { return false; },
     .abandon = [] { world.lookups.clear(); },
     .set_wake_hook = [](void (*)()) {},
+    .time_limit = [] { return 11000u; },
 };
 
 std::string MasterList(const std::vector<std::string> &addresses) {

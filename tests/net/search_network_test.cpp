@@ -7,6 +7,8 @@
 #include "net/sdl_udp.h"
 #include "tests/net/net_fixture.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/forged_flood.h"
+#include "tests/support/name_server.h"
 #include "tests/support/private_network.h"
 
 #include <SDL.h>
@@ -29,7 +31,7 @@ void UseMaster(const std::string &address) {
 
 TEST(NetSearchNetwork, ServerIsListedWhileNamesResolveAndTheNamesAreGivenUp) {
     RunInPrivateNetwork(false, [] {
-        SilentNameServer names(10, 1);
+        FakeNameServer names(10, 1);
         FakeUdpResponder good(GameServerHandler({}));
         FakeUdpResponder master(MasterServerHandler(
             {"one.silent.test", "two.silent.test", "three.silent.test", good.Address()}));
@@ -57,7 +59,7 @@ TEST(NetSearchNetwork, ServerIsListedWhileNamesResolveAndTheNamesAreGivenUp) {
 
 TEST(NetSearchNetwork, MasterThatNeverResolvesIsReportedByThePollStep) {
     RunInPrivateNetwork(false, [] {
-        SilentNameServer names(10, 1);
+        FakeNameServer names(10, 1);
         UseMaster("master.silent.test");
         testing::internal::CaptureStderr();
         ASSERT_TRUE(NET_BeginMasterSearch());
@@ -77,7 +79,7 @@ TEST(NetSearchNetwork, MasterThatNeverResolvesIsReportedByThePollStep) {
 // a caller that sleeps until the hook is called misses nothing.
 TEST(NetSearchNetwork, FinishedLookupCallsTheWakeHook) {
     RunInPrivateNetwork(false, [] {
-        SilentNameServer names(1, 1);
+        FakeNameServer names(1, 1);
         UseMaster("master.silent.test");
         static std::atomic<int> wakes{0};
         NET_SetQueryWakeHook([] { ++wakes; });
@@ -101,7 +103,7 @@ TEST(NetSearchNetwork, FinishedLookupCallsTheWakeHook) {
 // search (the sanitizer build watches for any touch of freed state).
 TEST(NetSearchNetwork, NewSearchAbandonsOutstandingLookups) {
     RunInPrivateNetwork(true, [] {
-        SilentNameServer names(2, 1);
+        FakeNameServer names(2, 1);
         FakeUdpResponder master(MasterServerHandler(
             {"a.silent.test", "b.silent.test", "c.silent.test", "d.silent.test"}));
         ASSERT_TRUE(master.ok());
@@ -127,20 +129,20 @@ TEST(NetSearchNetwork, NewSearchAbandonsOutstandingLookups) {
     });
 }
 
-// Without routes, a listed address on an unreachable network or a multicast group cannot be
-// sent to: each is given up alone and the reachable server is listed.
+// Without routes, a listed address on an unreachable network cannot be sent to: each is given
+// up alone and the reachable server is listed.
 TEST(NetSearchNetwork, UnreachableDestinationsAreGivenUpAlone) {
     RunInPrivateNetwork(false, [] {
         FakeUdpResponder good(GameServerHandler({}));
         FakeUdpResponder master(
-            MasterServerHandler({"192.0.2.1", "224.1.2.3:5000", good.Address()}));
+            MasterServerHandler({"192.0.2.1", "198.51.100.7:5000", good.Address()}));
         ASSERT_TRUE(good.ok() && master.ok());
         UseMaster(master.Address());
         const CapturedSearch search = RunMasterSearchCapturingStderr(8000);
         ASSERT_TRUE(search.began);
         ASSERT_TRUE(search.ended);
         ASSERT_NO_FATAL_FAILURE(ExpectOnlyListed(search, good.Address()));
-        for (const char *unreachable : {"192.0.2.1", "224.1.2.3:5000"}) {
+        for (const char *unreachable : {"192.0.2.1", "198.51.100.7:5000"}) {
             NET_QueryEntry *entry = NET_FindEntry(NET_SDL_Lookup(unreachable), false);
             ASSERT_NE(entry, nullptr) << unreachable;
             EXPECT_EQ(entry->state, ENTRY_SILENT) << unreachable;
@@ -148,6 +150,39 @@ TEST(NetSearchNetwork, UnreachableDestinationsAreGivenUpAlone) {
             EXPECT_NE(search.err.find(std::string("Warning: ") + unreachable +
                                       ": NET_SDL_SendPacket: Error transmitting packet: Network "
                                       "is unreachable"),
+                      std::string::npos)
+                << search.err;
+        }
+    });
+}
+
+// A hostile master aims queries at every host of a network: the broadcast address (routed here,
+// with a listener on the broadcast port), multicast groups and the unspecified address, listed
+// by address or by a name that resolves to one. Each is skipped with a warning; loopback stays
+// allowed.
+TEST(NetSearchNetwork, ListedBroadcastAndMulticastAddressesAreSkipped) {
+    RunInPrivateNetwork(true, [] {
+        FakeNameServer names(2, 1);
+        names.Answer("everyone.test", "255.255.255.255");
+        FakeUdpResponder everyone(GameServerHandler({}), {.port = 2342, .broadcast = true});
+        FakeUdpResponder good(GameServerHandler({}));
+        const std::vector<std::string> special = {"255.255.255.255", "239.255.255.250:1900",
+                                                  "224.0.0.251:5353", "0.0.0.0:2342",
+                                                  "everyone.test"};
+        std::vector<std::string> list = special;
+        list.push_back(good.Address());
+        FakeUdpResponder master(MasterServerHandler(list));
+        ASSERT_TRUE(everyone.ok() && good.ok() && master.ok()) << everyone.error();
+        UseMaster(master.Address());
+        const CapturedSearch search = RunMasterSearchCapturingStderr(10000);
+        ASSERT_TRUE(search.ended);
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyListed(search, good.Address()));
+        EXPECT_EQ(NET_NumQueryEntries(), 2); // the master and the good server
+        EXPECT_TRUE(everyone.Received().empty()) << "a query was broadcast";
+        for (const std::string &address : special) {
+            EXPECT_NE(search.err.find("Warning: Skipped " + address +
+                                      " from the master server's list: not the address of one "
+                                      "host\n"),
                       std::string::npos)
                 << search.err;
         }
@@ -225,6 +260,30 @@ TEST(NetSearchNetwork, FloodOfForgedRepliesCrowdsOutNoServer) {
         EXPECT_GE(real.size(), 18u) << "of 20 listed under " << sent << " forged replies";
         printf("servers listed under the forged-reply flood: %zu of 20 (%ld forged replies)\n",
                real.size(), sent);
+    });
+}
+
+// Forged answers to the broadcast from 20,000 senders: the search takes the first
+// NET_MAX_SERVERS of them, counts the others once each, and keeps no endpoint for any sender it
+// does not list.
+TEST(NetSearchNetwork, ForgedSendersFillTheSearchToItsBoundAndNoFurther) {
+    RunInPrivateNetwork(true, [] {
+        NET_BeginLanSearch();
+        const int interned = NET_SDL_InternedEndpoints();
+        FakeServerInfo forged;
+        forged.description = "forged";
+        ForgedFlood flood(20000, QueryReplyBytes(forged),
+                          static_cast<uint16_t>(NET_SDL_LocalPort()), 20000);
+        std::vector<Reported> reports;
+        const bool ended = PollSearch(&reports, 15000);
+        const long sent = flood.Stop();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(reports.size(), NET_MAX_SERVERS);
+        EXPECT_EQ(NET_NumQueryEntries(), 1 + static_cast<int>(NET_MAX_SERVERS));
+        EXPECT_EQ(NET_QueryUnlisted(), NET_UNLISTED_COUNT_LIMIT) << "20,000 senders, counted once";
+        EXPECT_LE(NET_SDL_InternedEndpoints() - interned, static_cast<int>(NET_MAX_SERVERS));
+        printf("forged senders: %ld datagrams, %zu listed, %u left out\n", sent, reports.size(),
+               NET_QueryUnlisted());
     });
 }
 

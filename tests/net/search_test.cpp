@@ -46,9 +46,8 @@ TEST_F(SearchTest, EmptyMasterListIsAnAnswer) {
     EXPECT_TRUE(search.reports.empty());
 }
 
-// A destination the system refuses gives up that entry alone: it is sent to once, never listed,
-// and the others are asked and listed as usual.
-TEST_F(SearchTest, EntryThatCannotBeSentToIsGivenUpAlone) {
+// A listed server on port 0 is no server: skipped with a warning, never asked.
+TEST_F(SearchTest, ServerOnPortZeroIsSkipped) {
     FakeUdpResponder good(GameServerHandler({}));
     ASSERT_TRUE(good.ok());
     FakeUdpResponder master(MasterServerHandler({"127.0.0.1:0", good.Address()}));
@@ -57,14 +56,9 @@ TEST_F(SearchTest, EntryThatCannotBeSentToIsGivenUpAlone) {
     ASSERT_TRUE(search.began);
     ASSERT_TRUE(search.ended);
     ASSERT_NO_FATAL_FAILURE(ExpectOnlyListed(search, good.Address()));
-    NET_QueryEntry *refused = NET_FindEntry(NET_SDL_Lookup("127.0.0.1:0"), false);
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(refused->state, ENTRY_SILENT);
-    EXPECT_EQ(refused->attempts, 1);
-    EXPECT_NE(
-        search.err.find("Warning: 127.0.0.1:0: NET_SDL_SendPacket: Error transmitting packet: "),
-        std::string::npos)
-        << search.err;
+    EXPECT_EQ(NET_FindEntry(NET_SDL_Lookup("127.0.0.1:0"), false), nullptr);
+    EXPECT_EQ(search.err, "Warning: Skipped 127.0.0.1:0 from the master server's list: not the "
+                          "address of one host\n");
 }
 
 // Ten thousand junk datagrams a second while 93 servers (a full list) are asked: the waiting

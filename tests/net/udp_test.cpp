@@ -15,6 +15,7 @@
 #endif
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,8 @@ TEST(NetUdp, PortOptionChangesLookupsButNotTheSuffixRule) {
     ChildResult result = RunInChild([] {
         NET_SDL_Shutdown();
         ScopedArgs args({"quillaven-setup", "-port", "5000"});
-        if (!NET_SDL_InitClient()) {
+        NET_Failure failure;
+        if (!NET_SDL_InitClient(&failure)) {
             printf("init failed\n");
             return;
         }
@@ -103,7 +105,8 @@ TEST(NetUdp, PortOptionIsCutTo16Bits) {
         ChildResult result = RunInChild([&] {
             NET_SDL_Shutdown();
             ScopedArgs args({"quillaven-setup", "-port", c.value});
-            printf("%d", NET_SDL_InitClient() ? NET_SDL_Port() : -1);
+            NET_Failure failure;
+            printf("%d", NET_SDL_InitClient(&failure) ? NET_SDL_Port() : -1);
             NET_SDL_Shutdown();
         });
         EXPECT_EQ(result.exit_status, 0) << result.err;
@@ -148,7 +151,8 @@ TEST(NetUdp, FullInternTableDoublesAndKeepsItsEndpoints) {
 }
 
 TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
-    ASSERT_TRUE(NET_SDL_InitClient());
+    NET_Failure failure;
+    ASSERT_TRUE(NET_SDL_InitClient(&failure)) << failure.message;
     FakeUdpResponder echo([](const std::string &request) {
         return std::vector<std::string>{request, std::string("\x00\x0e\x01", 3)};
     });
@@ -159,9 +163,9 @@ TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
     NET_Buffer *request = NET_NewBuffer(10);
     NET_WriteU16(request, 13);
     NET_WriteU16(request, 0xabcd);
-    NET_SDL_SendPacket(server, request);
+    EXPECT_EQ(NET_SDL_SendPacket(server, request, &failure), NET_SendResult::SENT)
+        << failure.message;
     NET_FreeBuffer(request);
-    EXPECT_EQ(NET_TransportError(), nullptr);
 
     // The answers arrive at the module's socket: a caller may sleep until it is readable.
     const PL_Socket socket = NET_SDL_Socket();
@@ -177,7 +181,7 @@ TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
     while (got.size() < 2 && SDL_GetTicks() - start < 5000) {
         NET_Endpoint *from = nullptr;
         NET_Buffer *buffer = nullptr;
-        if (NET_SDL_RecvPacket(&from, &buffer)) {
+        if (NET_SDL_RecvPacket(&from, &buffer, &failure)) {
             EXPECT_EQ(from, server);
             EXPECT_EQ(buffer->capacity, buffer->len);
             EXPECT_EQ(buffer->pos, 0u);
@@ -191,6 +195,73 @@ TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
     EXPECT_EQ(got[0], std::string("\x00\x0d\xab\xcd", 4));
     EXPECT_EQ(got[1], std::string("\x00\x0e\x01", 3));
     ASSERT_EQ(echo.Received().size(), 1u);
+}
+
+// Senders nobody asked take no memory: each comes in the one scratch endpoint, with its own
+// address, until it is kept; a kept sender's later datagrams come from its lasting endpoint.
+TEST(NetUdp, SendersAreInternedOnlyWhenKept) {
+    NET_Failure failure;
+    ASSERT_TRUE(NET_SDL_InitClient(&failure)) << failure.message;
+    std::vector<std::unique_ptr<FakeUdpResponder>> senders;
+    for (int i = 0; i < 3; ++i) {
+        // An address no other test sends from, so that nothing has interned it before (Wine
+        // sends from 127.0.0.1 whatever the socket is bound to; its tests run one a process).
+        senders.push_back(std::make_unique<FakeUdpResponder>(
+            SilentHandler(), FakeUdpResponder::Options{.host = 0x7f0000c8}));
+        ASSERT_TRUE(senders.back()->ok()) << senders.back()->error();
+    }
+    const auto local_port = static_cast<uint16_t>(NET_SDL_LocalPort());
+    const int interned = NET_SDL_InternedEndpoints();
+    // The sender of one datagram, as text at the time it is received.
+    auto receive = [&](NET_Endpoint **from) -> std::string {
+        NET_Buffer *buffer = nullptr;
+        for (int waited = 0; waited < 5000; ++waited) {
+            if (NET_SDL_RecvPacket(from, &buffer, &failure)) {
+                NET_FreeBuffer(buffer);
+                return std::string(NET_EndpointText(*from));
+            }
+            SDL_Delay(1);
+        }
+        return std::string("nothing received");
+    };
+    auto port_of = [](const std::string &text) { return text.substr(text.rfind(':') + 1); };
+    NET_Endpoint *first = nullptr;
+    std::vector<std::string> shown;
+    for (const auto &sender : senders) {
+        sender->SendTo("x", local_port);
+        NET_Endpoint *from = nullptr;
+        shown.push_back(receive(&from));
+        EXPECT_EQ(port_of(shown.back()), std::to_string(sender->port()));
+        EXPECT_TRUE(first == nullptr || from == first) << "a sender was interned";
+        first = from;
+    }
+    EXPECT_EQ(NET_SDL_InternedEndpoints(), interned);
+
+    senders[1]->SendTo("x", local_port);
+    NET_Endpoint *from = nullptr;
+    ASSERT_EQ(receive(&from), shown[1]);
+    NET_Endpoint *kept = NET_SDL_KeepEndpoint(from);
+    EXPECT_EQ(NET_SDL_InternedEndpoints(), interned + 1);
+    EXPECT_EQ(kept, NET_SDL_Lookup(shown[1].c_str()));
+    senders[1]->SendTo("x", local_port);
+    ASSERT_EQ(receive(&from), shown[1]);
+    EXPECT_EQ(from, kept);
+}
+
+TEST(NetUdp, SingleHostAddresses) {
+    struct Case {
+        const char *address;
+        bool single_host;
+    };
+    for (const Case &c :
+         {Case{"127.0.0.1", true}, Case{"10.1.2.3:5000", true}, Case{"223.255.255.255", true},
+          Case{"240.0.0.1", true}, Case{"0.0.0.0", false}, Case{"255.255.255.255", false},
+          Case{"224.0.0.251:5353", false}, Case{"239.255.255.250:1900", false},
+          Case{"127.0.0.1:0", false}}) {
+        NET_Endpoint *endpoint = NET_SDL_Lookup(c.address);
+        ASSERT_NE(endpoint, nullptr) << c.address;
+        EXPECT_EQ(NET_SDL_SingleHost(endpoint), c.single_host) << c.address;
+    }
 }
 
 } // namespace

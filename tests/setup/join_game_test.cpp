@@ -39,6 +39,8 @@
 #include <unistd.h>
 #endif
 #ifdef __linux__
+#include "tests/support/forged_flood.h"
+#include "tests/support/name_server.h"
 #include "tests/support/private_network.h"
 #endif
 
@@ -232,45 +234,74 @@ TEST_F(JoinGameTest, RunakDialogHasTheClassRow) {
     TsExpectGoldenScreen(GoldenPath("join-game-runak.txt"));
 }
 
+// Each row: the ping, the address, and the description as one line of at most 46 characters,
+// cut between two characters (never inside one), with control characters shown as blanks.
 TEST_F(JoinGameTest, ServerListShowsEachAnsweringServerWithItsPingAddressAndDescription) {
     Apply("vorn");
-    FakeServerInfo long_info;
-    long_info.description = "Forty-seven characters long description: cut!!X"; // 47
-    FakeUdpResponder server(GameServerHandler(long_info));
-    ASSERT_TRUE(server.ok());
-    FakeUdpResponder master(MasterServerHandler({server.Address()}));
-    UseMaster(master);
-    SearchThroughMaster();
-    EXPECT_STREQ(ServerListWindow()->title, "Find internet server");
+    struct Case {
+        const char *what;
+        std::string description;
+        std::string shown_start; // the 41 columns the pane shows of it
+        int width;
+    };
+    const std::string a44(44, 'a');
+    std::string e50;
+    for (int i = 0; i < 50; ++i) {
+        e50 += "\u00e9";
+    }
+    const Case cases[] = {
+        {"47 characters", "Forty-seven characters long description: cut!!X",
+         "Forty-seven characters long description: ", 46},
+        {"line breaks and a tab", "Line one\r\nLine two\tend", "Line one  Line two end", 22},
+        {"46th byte inside a character", a44 + "\u20acbcd", std::string(41, 'a'), 46},
+        {"two bytes a character", e50, e50.substr(0, 41 * 2), 46},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServerInfo info;
+        info.description = c.description;
+        FakeUdpResponder server(GameServerHandler(info));
+        ASSERT_TRUE(server.ok());
+        FakeUdpResponder master(MasterServerHandler({server.Address()}));
+        UseMaster(master);
+        SearchThroughMaster();
+        EXPECT_STREQ(ServerListWindow()->title, "Find internet server");
 
-    std::string ping, address, description_start;
-    int description_width = 0;
-    RunLoopUntil([&] {
-        const std::optional<Cell> at = FindOnScreen(server.Address());
-        if (!at.has_value()) {
-            return false;
-        }
-        // The pane shows the ping in its first 7 columns, then the address button in the next
-        // 22, then the start of the description.
-        ping = TsScreenRow(at->y, 5, 7);
-        address = TsScreenRow(at->y, 12, 22);
-        description_start = TsScreenRow(at->y, 34, 41);
-        // The pane is the window's last widget; in its table, row 0 holds the column struts and
-        // row 1 the server.
-        const TS_Table &window = ServerListWindow()->table;
-        auto *pane = reinterpret_cast<TS_ScrollPane *>(window.cells[window.cell_count - 1]);
-        TS_Widget *description = reinterpret_cast<TS_Table *>(pane->child)->cells[3 + 2];
-        TS_CalcWidgetSize(description);
-        description_width = description->width;
-        return true;
-    });
-    const size_t digits = ping.find_first_not_of("0123456789");
-    EXPECT_GT(digits, 0u) << ping;
-    EXPECT_EQ(ping.substr(digits), "ms" + std::string(5 - digits, ' ')) << ping;
-    // The port is shown: it is not 2342.
-    EXPECT_EQ(address, server.Address() + std::string(22 - server.Address().size(), ' '));
-    EXPECT_EQ(description_start, "Forty-seven characters long description: ");
-    EXPECT_EQ(description_width, 46); // cut from 47
+        std::string ping, address, description_start, next_row;
+        int description_width = 0;
+        int description_height = 0;
+        RunLoopUntil([&] {
+            const std::optional<Cell> at = FindOnScreen(server.Address());
+            if (!at.has_value()) {
+                return false;
+            }
+            // The pane shows the ping in its first 7 columns, then the address button in the
+            // next 22, then the start of the description.
+            ping = TsScreenRow(at->y, 5, 7);
+            address = TsScreenRow(at->y, 12, 22);
+            description_start = TsScreenRow(at->y, 34, 41);
+            next_row = TsScreenRow(at->y + 1, 34, 41);
+            // The pane is the window's last widget; in its table, row 0 holds the column struts
+            // and row 1 the server.
+            const TS_Table &window = ServerListWindow()->table;
+            auto *pane = reinterpret_cast<TS_ScrollPane *>(window.cells[window.cell_count - 1]);
+            TS_Widget *description = reinterpret_cast<TS_Table *>(pane->child)->cells[3 + 2];
+            TS_CalcWidgetSize(description);
+            description_width = description->width;
+            description_height = description->height;
+            return true;
+        });
+        const size_t digits = ping.find_first_not_of("0123456789");
+        EXPECT_GT(digits, 0u) << ping;
+        EXPECT_EQ(ping.substr(digits), "ms" + std::string(5 - digits, ' ')) << ping;
+        // The port is shown: it is not 2342.
+        EXPECT_EQ(address, server.Address() + std::string(22 - server.Address().size(), ' '));
+        EXPECT_EQ(description_start,
+                  c.shown_start + std::string(41 - std::min<size_t>(41, c.width), ' '));
+        EXPECT_EQ(description_width, c.width);
+        EXPECT_EQ(description_height, 1);
+        EXPECT_EQ(next_row, std::string(41, ' '));
+    }
 }
 
 TEST_F(JoinGameTest, ServerListWithNoAnswerSaysSo) {
@@ -531,7 +562,7 @@ TEST_F(JoinGameTest, AddressWithABlankInsideIsReportedInsteadOfLaunched) {
 TEST_F(JoinGameTest, EscapeClosesTheListWhileTheMasterIsStillLookedUp) {
     Apply("vorn");
     RunInPrivateNetwork(false, [this] {
-        SilentNameServer names(10, 1);
+        FakeNameServer names(10, 1);
         master_env.Set("master.silent.test");
         SearchThroughMaster();
         int passes = 0;
@@ -590,6 +621,36 @@ TEST_F(JoinGameTest, LocalNetworkSearchListsTheServerThatAnswers) {
     });
 }
 
+// A crowded local network: 400 senders answer the broadcast, the list takes the first
+// NET_MAX_SERVERS and says in one line at its end how many more were left out.
+TEST_F(JoinGameTest, CrowdedLocalNetworkFillsTheListAndSaysHowManyWereLeftOut) {
+    Apply("vorn");
+    RunInPrivateNetwork(true, [this] {
+        OpenJoinGameDialog();
+        FindLanServer();
+        FakeServerInfo forged;
+        forged.description = "forged";
+        ForgedFlood flood(400, QueryReplyBytes(forged), static_cast<uint16_t>(NET_SDL_LocalPort()),
+                          4000);
+        const TS_Table &window = ServerListWindow()->table;
+        auto *pane = reinterpret_cast<TS_ScrollPane *>(window.cells[window.cell_count - 1]);
+        std::optional<Cell> line;
+        RunLoopUntil(
+            [&] {
+                pane->y_offset = 1 << 20; // the end of the list, at the next layout
+                line = FindOnScreen("The list is full:");
+                return line.has_value();
+            },
+            15000);
+        flood.Stop();
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(line->x, 12);
+        EXPECT_EQ(TsScreenRow(line->y, 12, 51),
+                  "The list is full: 144 more servers were not listed.");
+        EXPECT_EQ(NET_NumQueryEntries(), 1 + static_cast<int>(NET_MAX_SERVERS));
+    });
+}
+
 // With no network the search stops, and the list says why instead of the program ending.
 TEST_F(JoinGameTest, LocalNetworkSearchWithoutANetworkShowsTheError) {
     Apply("vorn");
@@ -597,13 +658,13 @@ TEST_F(JoinGameTest, LocalNetworkSearchWithoutANetworkShowsTheError) {
         OpenJoinGameDialog();
         FindLanServer();
         RunLoopUntil([] {
+            // A sentence with the system's reason, from the address column on; no function
+            // names.
             const std::optional<Cell> at =
-                FindOnScreen("NET_SDL_SendPacket: Error transmitting packet: Network is");
+                FindOnScreen("The search could not send its query: Network is unreachable.");
             if (at.has_value()) {
-                // From the address column on, broken at blanks into lines that fit the list.
                 EXPECT_EQ(at->x, 12);
-                EXPECT_NE(TsCellChar(12, at->y + 1), ' ') << ScreenText();
-                EXPECT_EQ(TsCellChar(12 + 62, at->y), ' ') << ScreenText();
+                EXPECT_FALSE(FindOnScreen("NET_SDL_SendPacket").has_value()) << ScreenText();
                 EXPECT_FALSE(FindOnScreen("No servers found.").has_value());
             }
             return at.has_value();

@@ -65,7 +65,8 @@ long long FakeNowMs() {
 }
 
 FakeUdpResponder::FakeUdpResponder(Handler handler, Options options)
-    : handler_(std::move(handler)), listen_socket_(kNoSocket), reply_socket_(kNoSocket) {
+    : handler_(std::move(handler)), listen_socket_(kNoSocket), reply_socket_(kNoSocket),
+      reply_host_(options.host) {
     uint16_t listen_port = 0;
     if (options.broadcast) {
         listen_socket_ = OpenSocket(INADDR_ANY, options.port, true, &listen_port);
@@ -73,9 +74,9 @@ FakeUdpResponder::FakeUdpResponder(Handler handler, Options options)
             Fail("cannot listen on the broadcast port");
             return;
         }
-        reply_socket_ = OpenSocket(INADDR_LOOPBACK, 0, false, &reply_port_);
+        reply_socket_ = OpenSocket(options.host, 0, false, &reply_port_);
     } else {
-        listen_socket_ = OpenSocket(INADDR_LOOPBACK, options.port, false, &reply_port_);
+        listen_socket_ = OpenSocket(options.host, options.port, false, &reply_port_);
         reply_socket_ = listen_socket_;
     }
     if (reply_socket_ == kNoSocket) {
@@ -104,7 +105,9 @@ void FakeUdpResponder::Fail(const char *what) {
 }
 
 std::string FakeUdpResponder::Address() const {
-    return "127.0.0.1:" + std::to_string(reply_port_);
+    return std::to_string(reply_host_ >> 24) + "." + std::to_string((reply_host_ >> 16) & 0xff) +
+           "." + std::to_string((reply_host_ >> 8) & 0xff) + "." +
+           std::to_string(reply_host_ & 0xff) + ":" + std::to_string(reply_port_);
 }
 
 std::vector<FakeDatagram> FakeUdpResponder::Received() const {

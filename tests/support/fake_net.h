@@ -42,6 +42,8 @@ class FakeUdpResponder {
         // picks, so that two responders are two servers.
         uint16_t port = 0;
         bool broadcast = false;
+        // The loopback address answers come from (host byte order).
+        uint32_t host = 0x7f000001;
     };
 
     explicit FakeUdpResponder(Handler handler) : FakeUdpResponder(std::move(handler), Options{}) {}
@@ -54,7 +56,7 @@ class FakeUdpResponder {
     bool ok() const { return ok_; }
     const std::string &error() const { return error_; }
 
-    // The port the answers come from, and "127.0.0.1:port".
+    // The port the answers come from, and "host:port".
     uint16_t port() const { return reply_port_; }
     std::string Address() const;
 
@@ -69,6 +71,7 @@ class FakeUdpResponder {
     Handler handler_;
     FakeSocket listen_socket_;
     FakeSocket reply_socket_;
+    uint32_t reply_host_;
     uint16_t reply_port_ = 0;
     bool ok_ = false;
     std::string error_;

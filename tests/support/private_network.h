@@ -11,23 +11,3 @@
 // the test, as with RunInChild. Where no namespace can be made (it takes root) the test skips
 // outside CI and fails in CI (SKIP_OUTSIDE_CI).
 void RunInPrivateNetwork(bool route, const std::function<void()> &body);
-
-// Inside RunInPrivateNetwork's body: a name server on 127.0.0.1:53 that takes every query and
-// never answers, made the system's only one by a resolv.conf of its own bind-mounted over
-// /etc/resolv.conf in a private mount namespace (so host-name lookups of names outside
-// /etc/hosts wait until the resolver's `timeout_s` runs out, `attempts` times). Where the mount
-// namespace cannot be made, the child ends as RunInPrivateNetwork's skip (a failure in CI).
-class SilentNameServer {
-  public:
-    SilentNameServer(int timeout_s, int attempts);
-    ~SilentNameServer();
-    SilentNameServer(const SilentNameServer &) = delete;
-    SilentNameServer &operator=(const SilentNameServer &) = delete;
-
-    // Queries received so far.
-    int Queries() const;
-
-  private:
-    int socket_;
-    mutable int queries_ = 0;
-};
