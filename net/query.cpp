@@ -482,11 +482,19 @@ unsigned int NET_QueryWaitTime() {
         }
     }
     // Lookups waiting for their turn start when a running one finishes (the wake hook) or is
-    // given up; every one of them is given up by its own time.
+    // given up; every one of them is given up by its own time. Names a list brought in the
+    // step just gone start at the next, if there is room.
+    size_t running = 0;
+    bool room_waits = false;
     for (const PendingLookup &lookup : query.search.lookups) {
         wait = std::min(wait, DueIn(now, lookup.asked_at, query.search.lookup_limit - 1));
+        running += lookup.ticket != 0 && !lookup.master ? 1 : 0;
+        room_waits = room_waits || (lookup.ticket == 0 && lookup.master);
     }
-    return wait;
+    for (const PendingLookup &lookup : query.search.lookups) {
+        room_waits = room_waits || (lookup.ticket == 0 && running < kMaxLookupsAtOnce);
+    }
+    return room_waits ? 0 : wait;
 }
 
 void NET_SetQueryWakeHook(void (*hook)()) {

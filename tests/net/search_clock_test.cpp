@@ -181,4 +181,26 @@ TEST_F(SearchClockTest, WaitTimeNamesTheNextThingDue) {
     EXPECT_EQ(NET_QueryWaitTime(), NET_NO_WAIT_LIMIT) << "the search is over";
 }
 
+// A name a list brings is looked up at the next step, which the wait time says is due at once;
+// then only its time limit is timed, counted from when it was listed.
+TEST_F(SearchClockTest, ListedNameStartsAtTheNextStepAndIsTimedFromItsListing) {
+    setenv("QV_MASTER_SERVER", "e0", 1);
+    ASSERT_TRUE(NET_BeginMasterSearch());
+    ASSERT_TRUE(Poll());
+    world.inbox.emplace_back(0, MasterList({"slow.test"}));
+    world.now += 10;
+    ASSERT_TRUE(Poll());
+    const unsigned int listed_at = world.now;
+    EXPECT_TRUE(world.lookups.empty());
+    EXPECT_EQ(NET_QueryWaitTime(), 0u);
+    world.now += 5;
+    ASSERT_TRUE(Poll());
+    ASSERT_EQ(world.lookups.size(), 1u);
+    EXPECT_EQ(world.lookups[0].second, "slow.test");
+    EXPECT_EQ(NET_QueryWaitTime(), 11000u - 5u);
+    world.now = listed_at + 11000;
+    EXPECT_FALSE(Poll()) << "the name was not given up at its time";
+    EXPECT_EQ(NET_NumPendingLookups(), 0);
+}
+
 } // namespace
