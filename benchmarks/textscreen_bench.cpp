@@ -138,7 +138,26 @@ class Frames {
     // Shown beside the benchmark (the renderer a path ended up on).
     std::string label;
     virtual void Frame() = 0;
+    // The window the frames are shown in, if any.
+    virtual SDL_Window *Window() { return nullptr; }
 };
+
+// Puts the subject's window at the left of the screen and the floor's beside it, so that
+// neither covers the other: the X server sends no pixels to a covered window, which would make
+// the one below cost nothing. (scripts/bench --x11 makes the screen wide enough for two.)
+void PlaceSideBySide(Frames &subject, Frames &floor) {
+    int x = 0;
+    for (Frames *frames : {&subject, &floor}) {
+        if (SDL_Window *window = frames->Window()) {
+            SDL_SetWindowPosition(window, x, 0);
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            x += w;
+        }
+    }
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
 
 // Runs `pairs` pairs of floor and subject, each side about kSideSeconds long (at least one
 // frame), alternating which goes first, and reports per-pair ratios and each side's medians.
@@ -150,6 +169,7 @@ void RunPairs(benchmark::State &state, Frames &floor, Frames &subject, int frame
             return;
         }
     }
+    PlaceSideBySide(subject, floor);
     // Warm up, and find how many frames fill a side.
     const auto count_for = [&](Frames &frames) {
         if (frames_per_side > 0) {
@@ -242,6 +262,7 @@ class SurfaceWindow : public Frames {
             error = surface_ == nullptr ? SDL_GetError() : "not a 32-bit window surface";
         }
     }
+    SDL_Window *Window() override { return window_; }
     ~SurfaceWindow() override {
         if (window_ != nullptr) {
             SDL_DestroyWindow(window_);
@@ -315,6 +336,7 @@ class RendererPath : public Frames {
             label = info.name;
         }
     }
+    SDL_Window *Window() override { return window_; }
     ~RendererPath() override {
         if (texture_ != nullptr) {
             SDL_DestroyTexture(texture_);
@@ -387,6 +409,7 @@ class TextScreen : public Frames {
             TS_ShutdownScreen();
         }
     }
+    SDL_Window *Window() override { return open_ ? TS_GetScreenWindow() : nullptr; }
 
   private:
     bool open_ = false;
@@ -572,6 +595,9 @@ class Libtcod : public Frames {
             label = std::string("libtcod on ") + info.name;
         }
         console_ = TCOD_console_new(TS_SCREEN_W, TS_SCREEN_H);
+    }
+    SDL_Window *Window() override {
+        return context_ != nullptr ? TCOD_context_get_sdl_window(context_) : nullptr;
     }
     ~Libtcod() override {
         if (console_ != nullptr) {
