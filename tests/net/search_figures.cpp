@@ -293,10 +293,19 @@ struct LoopFigures {
 
 LoopFigures loop;
 
+bool SearchRunning();
+
+// The list's own step, timed; it puts its own callback back with the period it chose, which
+// this one takes over, so that the loop waits as the real list makes it wait.
 void TimedPoll(void *) {
     loop.step_started = Clock::now();
     loop.polled = true;
     PollServerSearch(loop.table);
+    if (SearchRunning()) {
+        const unsigned int wait = NET_QueryWaitTime();
+        TS_SetPeriodicCallback(TimedPoll, nullptr,
+                               wait == NET_NO_WAIT_LIMIT ? 0 : std::max(wait, 1u));
+    }
 }
 
 bool SearchRunning() {
@@ -343,11 +352,6 @@ void AfterDrawing(void *) {
         loop.key_pushed = Clock::now();
         loop.key_waiting = true;
     }
-    // In place of the list's own callback, which calls the same step untimed; once the search is
-    // over the list has removed it and it stays removed.
-    if (SearchRunning() && ServerListWindow() != nullptr) {
-        TS_SetPeriodicCallback(TimedPoll, nullptr, 1);
-    }
     if (MsSince(loop.started) > 12000) {
         while (TS_Window *window = TS_GetActiveWindow()) {
             TS_CloseWindow(window);
@@ -392,6 +396,7 @@ void CrowdedLocalNetwork(int senders, int per_second) {
         const TS_Table &window = ServerListWindow()->table;
         auto *pane = reinterpret_cast<TS_ScrollPane *>(window.cells[window.cell_count - 1]);
         loop.table = reinterpret_cast<TS_Table *>(pane->child);
+        TS_SetPeriodicCallback(TimedPoll, nullptr, 1);
         std::unique_ptr<ForgedFlood> flood;
         if (senders > 0) {
             flood = std::make_unique<ForgedFlood>(senders, QueryReplyBytes(forged), LocalPort(),
@@ -411,12 +416,16 @@ void CrowdedLocalNetwork(int senders, int per_second) {
                             : 0;
             }
         }
+        char keys[96] = "no key pressed";
+        if (!loop.key_ms.empty()) {
+            snprintf(keys, sizeof keys, "key shown after median %.2f ms, longest %.2f ms",
+                     Median(loop.key_ms), Longest(loop.key_ms));
+        }
         printf("  %d forged senders at %d datagrams/s (%ld sent): %d entries, %d of 20 real "
-               "servers listed, %u left out; main-loop pass median %.2f ms, longest %.2f ms; "
-               "key shown after median %.2f ms, longest %.2f ms; resident memory +%.1f MB\n",
+               "servers listed, %u left out; main-loop pass median %.2f ms, longest %.2f ms; %s; "
+               "resident memory +%.1f MB\n",
                senders, per_second, sent, NET_NumQueryEntries() - 1, real, NET_QueryUnlisted(),
-               Median(loop.pass_ms), Longest(loop.pass_ms), Median(loop.key_ms),
-               Longest(loop.key_ms), ResidentMb() - resident_before);
+               Median(loop.pass_ms), Longest(loop.pass_ms), keys, ResidentMb() - resident_before);
         TS_ShutdownScreen();
     });
 }
