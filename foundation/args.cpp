@@ -58,13 +58,14 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-// The whole file plus one byte for the terminator of a last word that ends the file.
-char *ReadWholeFile(FILE *handle, const char *file_name, long *length) {
-    *length = M_FileLength(handle);
-    // A length the system cannot tell (a pipe, say) cannot be read in full either.
-    if (*length < 0 || *length >= INT_MAX) {
+// The whole file (`size` bytes, as far as its end lies) plus one byte for the terminator of a
+// last word that ends the file.
+char *ReadWholeFile(FILE *handle, const char *file_name, unsigned long long size_found,
+                    long *length) {
+    if (size_found >= static_cast<unsigned long long>(INT_MAX)) {
         I_Error("Failed to read full contents of '%s'", file_name);
     }
+    *length = static_cast<long>(size_found);
     char *contents =
         static_cast<char *>(Z_Malloc(static_cast<int>(*length) + 1, PU_STATIC, nullptr));
     size_t size = static_cast<size_t>(*length);
@@ -149,10 +150,12 @@ void M_ExpandResponseFiles() {
         }
         const char *file_name = qv_argv[i] + 1;
         FILE *opened = nullptr;
-        int error = PL_OpenRegularFile(file_name, true, &opened);
+        // A file is read as far as its end lies: /dev/null ends at once and so is empty.
+        unsigned long long size = 0;
+        int error = PL_OpenFileOfKnownLength(file_name, &opened, &size);
         FileHandle handle(opened);
         if (error != 0) {
-            // A pipe, a device or a directory has no contents to take in full.
+            // A pipe, a terminal or a directory has no end to read up to.
             if (error == EISDIR || error == PL_ERROR_NOT_REGULAR) {
                 I_Error("Failed to read full contents of '%s'", file_name);
             }
@@ -163,7 +166,7 @@ void M_ExpandResponseFiles() {
         I_Info("Found response file %s!\n", file_name);
 
         long length = 0;
-        char *contents = ReadWholeFile(handle.get(), file_name, &length);
+        char *contents = ReadWholeFile(handle.get(), file_name, size, &length);
         handle.reset();
 
         NewArgs args(file_name);

@@ -48,6 +48,7 @@ int PL_ReadRegistryString(const char *subkey, const char *value_name, std::strin
 // Starts the program at `path` with the single argument `argument` and waits for it to end.
 // 0 once it ran, with *status its exit status (-1 when it was killed or its status cannot be
 // read); otherwise why it could not be started.
+// The program shares the hold on this process's run directories (PL_MakeRunDirectory).
 int PL_RunProgram(const std::string &path, const std::string &argument, int *status);
 
 // Converts text in the system's OEM code page to UTF-8. Where the OEM code page is UTF-8
@@ -113,8 +114,15 @@ int PL_ScreenDpi(int *dpi);
 int PL_ReplaceFile(const char *from, const char *to);
 
 // Opens an existing regular file for reading (bytes when `binary`, else text) without ever
-// waiting on a pipe or a device.
-int PL_OpenRegularFile(const char *path, bool binary, FILE **file);
+// waiting on a pipe or a device; *size (when given) is its size in bytes.
+int PL_OpenRegularFile(const char *path, bool binary, FILE **file,
+                       unsigned long long *size = nullptr);
+
+// Opens an existing file for reading as bytes without ever waiting on a pipe or a device, and
+// tells its length, as a file is read by seeking to its end: a regular file, or a device that
+// says where it ends (/dev/null: at 0, so it reads as empty). What cannot say it (a pipe, a
+// socket, a terminal) gives PL_ERROR_NOT_REGULAR, a directory EISDIR.
+int PL_OpenFileOfKnownLength(const char *path, FILE **file, unsigned long long *length);
 
 // The path with every symbolic link at its last component followed to the file it names, so
 // a write through the result changes what the link points at; the path itself when it is no
@@ -164,11 +172,11 @@ int PL_CreateFileExclusive(const char *path, bool private_to_user, FILE **file);
 // Files and directories of one run (a response file, its private directory, temporary copies of
 // the configuration) that must not outlive the process. While registered, each is removed,
 // newest first, when the process ends through exit() or through a termination signal (below).
-// At most eight at a time: ENOBUFS when the list is full, ENAMETOOLONG for a path too long for
-// it.
+// There is no limit but memory (ENOMEM).
 int PL_RemoveAtEnd(const char *path);
 
-// Takes `path` off that list, once the program has removed it itself.
+// Takes `path` off that list, once the program has removed it itself (and lets go of it, when it
+// is a run directory).
 void PL_ForgetAtEnd(const char *path);
 
 // Connects standard output and standard error to where the user can read them, first thing in
@@ -178,9 +186,21 @@ void PL_ForgetAtEnd(const char *path);
 // needs doing on POSIX systems, whose programs always get their streams.
 void PL_ConnectStandardStreams();
 
+// Creates a run's private directory inside `parent` as PL_MakePrivateDirectory does, registers it
+// with PL_RemoveAtEnd and holds it: while this process lives, and after that while any program
+// PL_RunProgram started from here still runs, PL_RemoveEndedRuns leaves it alone. On failure
+// nothing is left.
+int PL_MakeRunDirectory(const char *parent, const char *prefix, std::string *created);
+
+// Removes the run directories that ended runs left in `parent` (a setup ended by a signal while
+// its game ran leaves them to the game): those named `prefix` and six characters, this user's
+// and held by nobody, with the files in them.
+void PL_RemoveEndedRuns(const char *parent, const char *prefix);
+
 // From now on SIGTERM, SIGINT and SIGHUP end the process at once, whatever it is doing (its
 // main loop, a message box, the wait for a game): nothing is saved, the paths registered with
-// PL_RemoveAtEnd are removed, and the process ends as the signal's default action ends it. On
+// PL_RemoveAtEnd are removed (unless a program that PL_RunProgram started still runs: they are
+// its files, left to it), and the process ends as the signal's default action ends it. On
 // Windows the same holds for Ctrl+C and Ctrl+Break and for the closing of the console, logoff
 // and shutdown. Called before SDL starts, which would otherwise turn SIGINT and SIGTERM into a
 // quit request. A terminal held by the screen (below) is given back first.

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <new>
 #include <pwd.h>
 #include <spawn.h>
 #include <string_view>
@@ -108,16 +110,6 @@ const char *BaseName(const char *path) {
 }
 
 } // namespace
-
-int PL_RunProgram(const std::string &path, const std::string &argument, int *status) {
-    pid_t pid = -1;
-    int error = Spawn({path.c_str(), argument.c_str(), nullptr}, false, &pid);
-    if (error != 0) {
-        return error;
-    }
-    *status = WaitForExit(pid);
-    return 0;
-}
 
 std::string PL_OemToUtf8(const char *text) {
     return text;
@@ -254,7 +246,12 @@ int PL_CreateFileExclusive(const char *path, bool private_to_user, FILE **file) 
     return StreamForDescriptor(fd, "w", path, file);
 }
 
-int PL_OpenRegularFile(const char *path, bool binary, FILE **file) {
+namespace {
+
+// Opens `path` for reading without waiting on a pipe; *length is the size of a regular file,
+// or where a device says it ends when `devices` lets it be one.
+int OpenForReading(const char *path, bool binary, bool devices, FILE **file,
+                   unsigned long long *length) {
     // Without O_NONBLOCK opening a pipe that nobody writes waits for ever.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -266,12 +263,35 @@ int PL_OpenRegularFile(const char *path, bool binary, FILE **file) {
         close(fd);
         return error;
     }
-    if (!S_ISREG(st.st_mode)) {
+    off_t end = st.st_size;
+    const bool device = devices && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+    if (device) {
+        // A terminal cannot say where it ends (ESPIPE); /dev/null ends at 0.
+        end = lseek(fd, 0, SEEK_END);
+        if (end < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+            end = -1;
+        }
+    }
+    if ((!S_ISREG(st.st_mode) && !device) || end < 0) {
         close(fd);
         return S_ISDIR(st.st_mode) ? EISDIR : PL_ERROR_NOT_REGULAR;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return StreamForDescriptor(fd, binary ? "rb" : "r", nullptr, file);
+    const int error = StreamForDescriptor(fd, binary ? "rb" : "r", nullptr, file);
+    if (error == 0 && length != nullptr) {
+        *length = static_cast<unsigned long long>(end);
+    }
+    return error;
+}
+
+} // namespace
+
+int PL_OpenRegularFile(const char *path, bool binary, FILE **file, unsigned long long *size) {
+    return OpenForReading(path, binary, false, file, size);
+}
+
+int PL_OpenFileOfKnownLength(const char *path, FILE **file, unsigned long long *length) {
+    return OpenForReading(path, true, true, file, length);
 }
 
 int PL_GetFileStatus(const char *path, PL_FileStatus *status) {
@@ -759,26 +779,40 @@ int PL_RemoveDirectory(const char *path) {
 
 namespace {
 
-// The paths to remove at the end. A signal handler reads them, so they live in fixed storage and
-// a slot counts only once its path is complete: `order` is 0 for a free slot, else the rank of
-// its registration.
+// The paths to remove at the end. A signal handler reads them, so a registration is a record
+// that is never freed, published complete: `order` is 0 for a free record, else the rank of its
+// registration, and the path is written only while it is 0. Free records are used again.
 struct EndPath {
     std::atomic<unsigned> order{0};
-    char path[PATH_MAX];
+    size_t capacity = 0;
+    char *path = nullptr;
+    EndPath *next = nullptr;
 };
 static_assert(std::atomic<unsigned>::is_always_lock_free, "read from a signal handler");
-EndPath end_paths[8];
+std::atomic<EndPath *> end_paths{nullptr};
 std::atomic<unsigned> end_path_rank{0};
+// Set while PL_RunProgram waits for a program: its run's files are then left to it.
+std::atomic<bool> program_running{false};
+// Registrations and holds are made on the program's own threads, one at a time.
+std::mutex end_paths_lock;
+
+// The run directories this process holds: a descriptor of each with a lock on it, which the
+// programs it starts inherit, so that the lock lasts as long as any of them runs.
+struct HeldDirectory {
+    std::string path;
+    Descriptor fd;
+};
+std::vector<HeldDirectory> held_directories;
 
 // Only calls that are safe in a signal handler.
 void RemoveEndPaths() {
     for (;;) {
         EndPath *newest = nullptr;
         unsigned newest_order = 0;
-        for (EndPath &slot : end_paths) {
-            const unsigned order = slot.order.load();
+        for (EndPath *slot = end_paths.load(); slot != nullptr; slot = slot->next) {
+            const unsigned order = slot->order.load();
             if (order > newest_order) {
-                newest = &slot;
+                newest = slot;
                 newest_order = order;
             }
         }
@@ -794,7 +828,11 @@ void RemoveEndPaths() {
 
 void EndOnSignal(int signal_number) {
     PL_RestoreTerminal();
-    RemoveEndPaths();
+    // A game still running reads its response file and its copies when it likes: they stay, and
+    // the next run of the setup removes them once the game has ended (PL_RemoveEndedRuns).
+    if (!program_running.load()) {
+        RemoveEndPaths();
+    }
     // Ended by the signal itself, so whoever waits for the setup sees why it ended.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -808,32 +846,143 @@ void EndOnSignal(int signal_number) {
     _exit(128 + signal_number);
 }
 
+// Removes what a run directory holds and then the directory; entries that are no plain file or
+// link, and so none of a run's, are left (and with them the directory).
+void RemoveRunDirectory(int parent_fd, const char *name, int fd) {
+    DIR *directory = fdopendir(dup(fd));
+    if (directory != nullptr) {
+        while (const dirent *entry = readdir(directory)) {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+                unlinkat(fd, entry->d_name, 0);
+            }
+        }
+        closedir(directory);
+    }
+    unlinkat(parent_fd, name, AT_REMOVEDIR);
+}
+
 } // namespace
+
+int PL_MakeRunDirectory(const char *parent, const char *prefix, std::string *created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name;
+        int error = PL_MakePrivateDirectory(parent, prefix, &name);
+        if (error != 0) {
+            return error;
+        }
+        Descriptor fd(open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        struct stat named;
+        if (!fd || flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || fstat(fd.get(), &opened) != 0) {
+            error = errno;
+            rmdir(name.c_str());
+            return error;
+        }
+        // Between the making and the lock another setup may have taken it for one a run left:
+        // only a directory still at its name is ours.
+        if (lstat(name.c_str(), &named) != 0 || !SameFile(opened, named)) {
+            continue;
+        }
+        error = PL_RemoveAtEnd(name.c_str());
+        if (error != 0) {
+            rmdir(name.c_str());
+            return error;
+        }
+        std::lock_guard<std::mutex> hold(end_paths_lock);
+        held_directories.push_back({name, std::move(fd)});
+        *created = std::move(name);
+        return 0;
+    }
+    return EEXIST;
+}
+
+void PL_RemoveEndedRuns(const char *parent, const char *prefix) {
+    Descriptor parent_fd(open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *directory = parent_fd ? fdopendir(dup(parent_fd.get())) : nullptr;
+    if (directory == nullptr) {
+        return;
+    }
+    const size_t prefix_length = strlen(prefix);
+    while (const dirent *entry = readdir(directory)) {
+        // Only the names PL_MakePrivateDirectory gives: the prefix and six more characters.
+        if (strncmp(entry->d_name, prefix, prefix_length) != 0 ||
+            strlen(entry->d_name) != prefix_length + 6) {
+            continue;
+        }
+        Descriptor fd(openat(parent_fd.get(), entry->d_name,
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        // Ours, and held by no process: its setup and every game it started have ended.
+        if (!fd || fstat(fd.get(), &opened) != 0 || opened.st_uid != geteuid() ||
+            flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        RemoveRunDirectory(parent_fd.get(), entry->d_name, fd.get());
+    }
+    closedir(directory);
+}
 
 int PL_RemoveAtEnd(const char *path) {
     static const bool at_exit = std::atexit(RemoveEndPaths) == 0;
     if (!at_exit) {
         return ENOMEM;
     }
-    if (std::strlen(path) >= PATH_MAX) {
-        return ENAMETOOLONG;
-    }
-    for (EndPath &slot : end_paths) {
-        if (slot.order.load() == 0) {
-            std::strcpy(slot.path, path);
-            slot.order.store(++end_path_rank);
-            return 0;
+    const size_t size = std::strlen(path) + 1;
+    std::lock_guard<std::mutex> hold(end_paths_lock);
+    EndPath *slot = nullptr;
+    for (EndPath *free = end_paths.load(); free != nullptr && slot == nullptr; free = free->next) {
+        if (free->order.load() == 0 && free->capacity >= size) {
+            slot = free;
         }
     }
-    return ENOBUFS;
+    if (slot == nullptr) {
+        slot = new (std::nothrow) EndPath;
+        char *storage = new (std::nothrow) char[size];
+        if (slot == nullptr || storage == nullptr) {
+            delete slot;
+            delete[] storage;
+            return ENOMEM;
+        }
+        slot->capacity = size;
+        slot->path = storage;
+        slot->next = end_paths.load();
+        end_paths.store(slot);
+    }
+    std::memcpy(slot->path, path, size);
+    slot->order.store(++end_path_rank);
+    return 0;
 }
 
 void PL_ForgetAtEnd(const char *path) {
-    for (EndPath &slot : end_paths) {
-        if (slot.order.load() != 0 && std::strcmp(slot.path, path) == 0) {
-            slot.order.store(0);
+    std::lock_guard<std::mutex> hold(end_paths_lock);
+    for (EndPath *slot = end_paths.load(); slot != nullptr; slot = slot->next) {
+        if (slot->order.load() != 0 && std::strcmp(slot->path, path) == 0) {
+            slot->order.store(0);
         }
     }
+    std::erase_if(held_directories,
+                  [path](const HeldDirectory &held) { return held.path == path; });
+}
+
+int PL_RunProgram(const std::string &path, const std::string &argument, int *status) {
+    // The program inherits a copy of each held run directory's locked descriptor (only it:
+    // they exist only while it is started), so its files count as in use until it ends.
+    std::vector<Descriptor> inherited;
+    {
+        std::lock_guard<std::mutex> hold(end_paths_lock);
+        for (const HeldDirectory &held : held_directories) {
+            inherited.emplace_back(fcntl(held.fd.get(), F_DUPFD, 0));
+        }
+    }
+    program_running.store(true);
+    pid_t pid = -1;
+    const int error = Spawn({path.c_str(), argument.c_str(), nullptr}, false, &pid);
+    inherited.clear();
+    if (error == 0) {
+        *status = WaitForExit(pid);
+    }
+    program_running.store(false);
+    return error;
 }
 
 void PL_EndOnTerminationSignals() {

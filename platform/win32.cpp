@@ -12,6 +12,7 @@
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -165,6 +166,9 @@ int ErrorOf(bool succeeded) {
     return succeeded ? 0 : LastError();
 }
 
+// Set while PL_RunProgram waits for a program: its run's files are then left to it.
+std::atomic<bool> program_running{false};
+
 // Random hex digits for names nobody can guess, from the system's random source.
 std::wstring RandomSuffix() {
     static const wchar_t digits[] = L"0123456789abcdef";
@@ -271,7 +275,9 @@ int PL_RunProgram(const std::string &path, const std::string &argument, int *sta
     }
     ObjectHandle process(process_info.hProcess);
     ObjectHandle thread(process_info.hThread);
+    program_running.store(true);
     WaitForSingleObject(process.get(), INFINITE);
+    program_running.store(false);
     DWORD exit_code = 0;
     *status = GetExitCodeProcess(process.get(), &exit_code) ? static_cast<int>(exit_code) : -1;
     return 0;
@@ -378,26 +384,56 @@ int PL_CreateFileExclusive(const char *path, bool, FILE **file) {
     return StreamForHandle(std::move(handle), _O_WRONLY | _O_TEXT, "w", wide_path.c_str(), file);
 }
 
-int PL_OpenRegularFile(const char *path, bool binary, FILE **file) {
-    // CreateFileW opens devices such as CON as well: only a disk file is read.
+namespace {
+
+// Opens `path` for reading; *length is the size of a disk file, or where a character device
+// (NUL) says it ends when `devices` lets it be one.
+int OpenForReading(const char *path, bool binary, bool devices, FILE **file,
+                   unsigned long long *length) {
+    // CreateFileW opens devices such as CON as well.
     FileHandle handle(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) {
         return LastError();
     }
-    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+    LARGE_INTEGER end{};
+    const DWORD type = GetFileType(handle.get());
+    if (type == FILE_TYPE_CHAR && devices) {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(handle.get(), start, &end, FILE_END) ||
+            !SetFilePointerEx(handle.get(), start, nullptr, FILE_BEGIN)) {
+            return PL_ERROR_NOT_REGULAR;
+        }
+    } else if (type != FILE_TYPE_DISK) {
         return PL_ERROR_NOT_REGULAR;
+    } else {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(handle.get(), &info)) {
+            return LastError();
+        }
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return EISDIR;
+        }
+        end.QuadPart = static_cast<LONGLONG>(
+            (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle.get(), &info)) {
-        return LastError();
+    const int error = StreamForHandle(std::move(handle), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT),
+                                      binary ? "rb" : "r", nullptr, file);
+    if (error == 0 && length != nullptr) {
+        *length = static_cast<unsigned long long>(end.QuadPart);
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return EISDIR;
-    }
-    return StreamForHandle(std::move(handle), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT),
-                           binary ? "rb" : "r", nullptr, file);
+    return error;
+}
+
+} // namespace
+
+int PL_OpenRegularFile(const char *path, bool binary, FILE **file, unsigned long long *size) {
+    return OpenForReading(path, binary, false, file, size);
+}
+
+int PL_OpenFileOfKnownLength(const char *path, FILE **file, unsigned long long *length) {
+    return OpenForReading(path, true, true, file, length);
 }
 
 int PL_GetFileStatus(const char *path, PL_FileStatus *status) {
@@ -685,19 +721,37 @@ int PL_MakePrivateDirectory(const char *parent, const char *prefix, std::string 
     return EEXIST;
 }
 
+namespace {
+
+// Guards the paths to remove at the end and the held run directories (below): the console's
+// events arrive on a thread of their own.
+std::mutex end_paths_lock;
+// The run directories this process holds open without leave to delete them, so that no other
+// setup's PL_RemoveEndedRuns takes them for ones a run left.
+std::vector<std::pair<std::wstring, FileHandle>> held_directories;
+
+void LetGo(const std::wstring &path) {
+    std::erase_if(held_directories, [&](const auto &held) { return held.first == path; });
+}
+} // namespace
+
 int PL_RemoveDirectory(const char *path) {
-    return ErrorOf(RemoveDirectoryW(Utf8ToWide(path).c_str()));
+    const std::wstring wide = Utf8ToWide(path);
+    {
+        // A run directory of ours is held open, which would keep it from going.
+        std::lock_guard<std::mutex> hold(end_paths_lock);
+        LetGo(wide);
+    }
+    return ErrorOf(RemoveDirectoryW(wide.c_str()));
 }
 
 namespace {
 
-// The paths to remove at the end, oldest first. The console's events arrive on a thread of their
-// own, hence the lock.
-std::mutex end_paths_lock;
+// The paths to remove at the end, oldest first.
 std::vector<std::wstring> end_paths;
-
 void RemoveEndPaths() {
     std::lock_guard<std::mutex> hold(end_paths_lock);
+    held_directories.clear();
     for (auto path = end_paths.rbegin(); path != end_paths.rend(); ++path) {
         if (!DeleteFileW(path->c_str())) {
             RemoveDirectoryW(path->c_str());
@@ -707,9 +761,12 @@ void RemoveEndPaths() {
 }
 
 // Ends the process as Windows ends a console program on Ctrl+C, without running anything of the
-// program's own: the main thread may be anywhere.
+// program's own: the main thread may be anywhere. A game still running keeps its files; the
+// next setup removes them once nothing has them open (PL_RemoveEndedRuns).
 [[noreturn]] void EndNow() {
-    RemoveEndPaths();
+    if (!program_running.load()) {
+        RemoveEndPaths();
+    }
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
@@ -739,9 +796,6 @@ int PL_RemoveAtEnd(const char *path) {
         return ENOMEM;
     }
     std::lock_guard<std::mutex> hold(end_paths_lock);
-    if (end_paths.size() >= 8) {
-        return ENOBUFS;
-    }
     end_paths.push_back(Utf8ToWide(path));
     return 0;
 }
@@ -750,6 +804,65 @@ void PL_ForgetAtEnd(const char *path) {
     const std::wstring wide = Utf8ToWide(path);
     std::lock_guard<std::mutex> hold(end_paths_lock);
     std::erase(end_paths, wide);
+    LetGo(wide);
+}
+
+int PL_MakeRunDirectory(const char *parent, const char *prefix, std::string *created) {
+    std::string name;
+    int error = PL_MakePrivateDirectory(parent, prefix, &name);
+    if (error != 0) {
+        return error;
+    }
+    const std::wstring wide = Utf8ToWide(name);
+    FileHandle handle(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    error = handle ? PL_RemoveAtEnd(name.c_str()) : LastError();
+    if (error != 0) {
+        handle.reset();
+        RemoveDirectoryW(wide.c_str());
+        return error;
+    }
+    std::lock_guard<std::mutex> hold(end_paths_lock);
+    held_directories.emplace_back(wide, std::move(handle));
+    *created = std::move(name);
+    return 0;
+}
+
+void PL_RemoveEndedRuns(const char *parent, const char *prefix) {
+    const std::wstring directory = Utf8ToWide(parent) + L"\\";
+    const std::wstring wide_prefix = Utf8ToWide(prefix);
+    WIN32_FIND_DATAW found;
+    SearchHandle search(FindFirstFileW((directory + wide_prefix + L"*").c_str(), &found));
+    if (!search) {
+        return;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            name.size() != wide_prefix.size() + 16 ||
+            name.find_first_not_of(L"0123456789abcdef", wide_prefix.size()) != std::wstring::npos) {
+            continue;
+        }
+        // A setup that still runs holds its directory open without leave to delete it.
+        const std::wstring run = directory + name;
+        FileHandle probe(CreateFileW(run.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!probe) {
+            continue;
+        }
+        WIN32_FIND_DATAW inside;
+        SearchHandle files(FindFirstFileW((run + L"\\*").c_str(), &inside));
+        if (files) {
+            do {
+                if ((inside.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                    // A file the game still has open stays, and so does the directory.
+                    DeleteFileW((run + L"\\" + inside.cFileName).c_str());
+                }
+            } while (FindNextFileW(files.get(), &inside));
+        }
+        probe.reset();
+        RemoveDirectoryW(run.c_str());
+    } while (FindNextFileW(search.get(), &found));
 }
 
 namespace {

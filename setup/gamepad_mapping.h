@@ -6,6 +6,8 @@
 // controller's settings use (raw axis and button numbers, as the games read them).
 #pragma once
 
+#include <SDL.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -61,8 +63,21 @@ struct PadActions {
 std::vector<ControllerSetting> MappedControllerSettings(const ControllerMapping &mapping,
                                                         const PadActions &actions);
 
-// Adds the mappings of a gamecontrollerdb.txt to SDL's: the file SDL_GAMECONTROLLERCONFIG_FILE
-// names or, without it, the one beside the setup program. Nothing happens when there is none;
-// a file that cannot be read is reported on standard error. SDL drops its mappings whenever its
-// joystick subsystem stops, so this is done again for every detection.
+// Adds the mappings of a gamecontrollerdb.txt to SDL's (setup/mapping_file.cpp): the file
+// SDL_GAMECONTROLLERCONFIG_FILE names or, without it, the one beside the setup program. Nothing
+// happens when there is none; a file that cannot be read, or that is larger than 2 GiB, is
+// reported on standard error. The file is read once through, in time that grows with its size:
+// only the lines of the pads connected now, for this platform, reach SDL (SDL itself never reads
+// the variable's file, see JoystickSession). SDL drops its mappings whenever its joystick
+// subsystem stops, so this is done again for every detection.
 void LoadControllerMappingsFile();
+
+// The part of a pad's GUID by which SDL finds its mapping: without the checksum of its name and
+// its version, which a mapping line need not match.
+SDL_JoystickGUID MappingKey(SDL_JoystickGUID guid);
+
+// Whether a line of a gamecontrollerdb.txt may be the mapping of one of the pads whose keys are
+// given: a line for `platform` (SDL_GetPlatform) whose GUID has one of the keys, or names no
+// device at all (as "xinput" does).
+bool MappingLineFor(std::string_view line, const std::vector<SDL_JoystickGUID> &keys,
+                    std::string_view platform);

@@ -1,7 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "setup/joystick_session.h"
 
-JoystickSession::JoystickSession() : started_(SDL_InitSubSystem(SDL_INIT_JOYSTICK) >= 0) {}
+namespace {
+
+bool StartJoysticks() {
+    // SDL would read the file SDL_GAMECONTROLLERCONFIG_FILE names itself as the subsystem
+    // starts, without asking what it is (a pipe nobody writes freezes the window) and in time
+    // that grows with the square of its lines: LoadControllerMappingsFile reads it instead.
+    SDL_SetHintWithPriority(SDL_HINT_GAMECONTROLLERCONFIG_FILE, "", SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) >= 0;
+}
+
+} // namespace
+
+JoystickSession::JoystickSession() : started_(StartJoysticks()) {}
 
 JoystickSession::~JoystickSession() {
     for (SDL_Joystick *joystick : devices_) {

@@ -35,15 +35,13 @@ std::string GameExecutablePath() {
     return SetupProgramDirectory() + GetGameExecutable();
 }
 
+constexpr const char *kRunPrefix = "quillave-";
+
 // A new private directory inside the temporary directory, for the files of one run; 0 or the
-// error. Whatever ends the process, the run's files go with it.
+// error. Whatever ends the process, the run's files go with it, except that a game still
+// running keeps them (RemoveEndedRuns clears them after it).
 int MakeRunDirectory(std::string *directory) {
-    const int error =
-        PL_MakePrivateDirectory(PL_TemporaryDirectory().c_str(), "quillave-", directory);
-    if (error == 0) {
-        PL_RemoveAtEnd(directory->c_str());
-    }
-    return error;
+    return PL_MakeRunDirectory(PL_TemporaryDirectory().c_str(), kRunPrefix, directory);
 }
 
 // A path that cannot go now (the game left a file in the directory, or something still holds the
@@ -67,9 +65,9 @@ void RemoveRunPath(const std::string &path, bool directory) {
 
 ResponseFile *CreateResponseFile(const std::string &directory, bool owns_directory) {
     std::string path = directory + PL_DIR_SEPARATOR_STR + "quillave.rsp";
-    PL_RemoveAtEnd(path.c_str());
     FILE *file = nullptr;
-    if (PL_CreateFileExclusive(path.c_str(), true, &file) != 0) {
+    if (PL_RemoveAtEnd(path.c_str()) != 0 ||
+        PL_CreateFileExclusive(path.c_str(), true, &file) != 0) {
         FailResponseFile();
     }
     return new ResponseFile{path, file, owns_directory ? directory : std::string(), false};
@@ -213,9 +211,15 @@ void TestControls() {
     }
     const std::string main_path = directory + PL_DIR_SEPARATOR_STR + "tmp.cfg";
     const std::string extra_path = directory + PL_DIR_SEPARATOR_STR + "extratmp.cfg";
-    PL_RemoveAtEnd(main_path.c_str());
-    PL_RemoveAtEnd(extra_path.c_str());
-    const ConfigSaveResult saved = M_SaveConfigFilesTo(main_path.c_str(), extra_path.c_str());
+    ConfigSaveResult saved;
+    for (const std::string &path : {main_path, extra_path}) {
+        if (const int registered = PL_RemoveAtEnd(path.c_str()); registered != 0) {
+            saved.failures.push_back({path, PL_ErrorText(registered)});
+        }
+    }
+    if (saved.ok()) {
+        saved = M_SaveConfigFilesTo(main_path.c_str(), extra_path.c_str());
+    }
     if (saved.ok()) {
         ResponseFile *response_file = CreateResponseFile(directory, false);
         AddResponseLine(response_file, "-testcontrols");
@@ -229,6 +233,10 @@ void TestControls() {
     RemoveRunPath(extra_path, false);
     RemoveRunPath(directory, true);
     ReportSaveResult(saved);
+}
+
+void RemoveEndedRuns() {
+    PL_RemoveEndedRuns(PL_TemporaryDirectory().c_str(), kRunPrefix);
 }
 
 bool SaveConfigOrReport() {

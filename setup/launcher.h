@@ -59,6 +59,11 @@ void DiscardResponseFile(ResponseFile *response_file);
 // not started.
 void TestControls();
 
+// Removes the run directories that earlier setups left in the temporary directory, with their
+// files, once no game of theirs still runs: a setup ended by a signal while its game ran leaves
+// the game its response file and copies.
+void RemoveEndedRuns();
+
 // Saves both configuration files. When one cannot be written, shows a message box that names
 // the file and the reason, and returns false: the caller then starts no game and ends nothing.
 bool SaveConfigOrReport();

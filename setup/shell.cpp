@@ -131,6 +131,7 @@ void QuitNoPressed(TS_Widget *, void *) {
 } // namespace
 
 void RunSetup() {
+    RemoveEndedRuns();
     SelectGame(StartSetupForGame);
     OpenScreen();
     TS_MainLoop();

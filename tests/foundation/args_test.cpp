@@ -223,7 +223,7 @@ TEST_F(ResponseFile, UnclosedQuoteIsFatal) {
     }
 }
 
-TEST_F(ResponseFile, PipeDeviceOrDirectoryIsFatalAndNeverWaitedOn) {
+TEST_F(ResponseFile, PipeOrDirectoryIsFatalAndNeverWaitedOn) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no FIFO among its files";
 #else
@@ -233,7 +233,7 @@ TEST_F(ResponseFile, PipeDeviceOrDirectoryIsFatalAndNeverWaitedOn) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string directory = dir_.File("directory.rsp");
     ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    for (const std::string &path : {pipe, directory, std::string("/dev/zero")}) {
+    for (const std::string &path : {pipe, directory}) {
         ChildResult child = RunInChild([&] {
             alarm(60);
             ScopedArgs args({"prog", "-nogui", "@" + path});
@@ -243,6 +243,21 @@ TEST_F(ResponseFile, PipeDeviceOrDirectoryIsFatalAndNeverWaitedOn) {
         EXPECT_EQ(child.err, "Failed to read full contents of '" + path + "'\n\n");
     }
 #endif
+}
+
+// A device is read as far as it says it ends: /dev/null (and /dev/zero) at once, so the response
+// file is empty and its word goes, as for any empty file.
+TEST_F(ResponseFile, DeviceThatEndsAtOnceIsAnEmptyResponseFile) {
+#ifdef _WIN32
+    const std::vector<std::string> devices = {"NUL"};
+#else
+    const std::vector<std::string> devices = {"/dev/null", "/dev/zero"};
+#endif
+    for (const std::string &device : devices) {
+        Expansion e = ExpandInChild({"prog", "@" + device, "-nogui"});
+        EXPECT_EQ(e.status, 0) << device << ": " << e.err;
+        EXPECT_EQ(e.args, (std::vector<std::string>{"prog", "-nogui"})) << device;
+    }
 }
 
 TEST_F(ResponseFile, ListHoldsAtMostNinetyNineArgumentsAndStaysTerminated) {

@@ -105,5 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
     }
+    // The file reader's choice of lines: never a line of another platform, always one of this
+    // platform whose GUID belongs to a connected pad.
+    const std::string platform = SDL_GetPlatform();
+    const size_t comma = text.find(',');
+    SDL_JoystickGUID guid = SDL_JoystickGetGUIDFromString(
+        std::string(text.substr(0, comma == std::string_view::npos ? 0 : comma)).c_str());
+    const std::vector<SDL_JoystickGUID> keys = {MappingKey(guid)};
+    if (MappingLineFor(text, keys, platform)) {
+        FUZZ_CHECK(text.find("platform:") != std::string_view::npos);
+    }
+    const std::string own = "030000005e0400008e02000010010000,Pad,a:b0,platform:" + platform + ",";
+    SDL_JoystickGUID own_guid = SDL_JoystickGetGUIDFromString("030000005e0400008e02000010010000");
+    FUZZ_CHECK(MappingLineFor(own, {MappingKey(own_guid)}, platform));
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -27,11 +29,9 @@
 #ifdef __linux__
 #include "tests/support/syscall_faults.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #endif
 
 TEST(Platform, ExecutablePathNamesThisTestProgram) {
@@ -717,15 +717,92 @@ TEST(PlatformEnd, ExitRemovesWhatIsStillRegistered) {
     EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(done)));
 }
 
-TEST(PlatformEnd, ListHoldsEightPaths) {
+// No small fixed number of places: a long run that keeps registering (and a path whose removal
+// keeps failing stays registered) never finds the list full.
+TEST(PlatformEnd, ListHasNoSmallLimit) {
     TempDir dir;
+    constexpr int kPaths = 1000;
     ChildResult result = RunInChild([&] {
-        for (int i = 0; i < 8; ++i) {
-            EXPECT_EQ(PL_RemoveAtEnd(dir.File("p" + std::to_string(i)).c_str()), 0) << i;
+        for (int i = 0; i < kPaths; ++i) {
+            const std::string path = dir.Write("p" + std::to_string(i), "x");
+            ASSERT_EQ(PL_RemoveAtEnd(path.c_str()), 0) << i;
+            if (i % 2 == 1) {
+                PL_ForgetAtEnd(path.c_str());
+            }
         }
-        EXPECT_EQ(PL_RemoveAtEnd(dir.File("ninth").c_str()), ENOBUFS);
-        PL_ForgetAtEnd(dir.File("p3").c_str());
-        EXPECT_EQ(PL_RemoveAtEnd(dir.File("ninth").c_str()), 0) << "a forgotten place is free";
+        exit(0);
     });
     EXPECT_EQ(result.exit_status, 0);
+    for (int i = 0; i < kPaths; ++i) {
+        EXPECT_EQ(FileExists(dir.File("p" + std::to_string(i))), i % 2 == 1) << i;
+    }
 }
+
+#ifndef _WIN32
+// A run directory is held by its process and by the programs it starts: a termination signal
+// that ends the process while its program runs leaves the run's files to the program, and
+// PL_RemoveEndedRuns removes them only once the program has ended too; a directory nobody holds
+// goes with what is in it, and names that are none of a run's stay.
+TEST(PlatformEnd, RunDirectoryStaysWhileItsProgramRuns) {
+    TempDir dir;
+    const std::string game =
+        dir.Write("game.sh", "#!/bin/sh\n"
+                             // The test reads the forked process's output to its end.
+                             "exec >/dev/null 2>&1\n"
+                             "kill -TERM $PPID\n"
+                             "while kill -0 $PPID 2>/dev/null; do sleep 0.01; done\n"
+                             "cat \"$1\" > \"$(dirname \"$0\")/read-late\"\n"
+                             "while [ ! -e \"$(dirname \"$0\")/end-now\" ]; do sleep 0.01; done\n");
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
+    const std::string runs = dir.File("runs");
+    ASSERT_EQ(PL_MakeDirectory(runs.c_str()), 0);
+    const std::string left = runs + "/run-Ab3dE9";
+    ASSERT_EQ(PL_MakeDirectory(left.c_str()), 0);
+    FILE *file = nullptr;
+    ASSERT_EQ(PL_OpenFile((left + "/quillave.rsp").c_str(), "w", &file), 0);
+    fclose(file);
+    const std::string other = runs + "/run-other-name";
+    ASSERT_EQ(PL_MakeDirectory(other.c_str()), 0);
+
+    ChildResult result = RunInChild([&] {
+        PL_EndOnTerminationSignals();
+        std::string run;
+        ASSERT_EQ(PL_MakeRunDirectory(runs.c_str(), "run-", &run), 0);
+        const std::string response = run + "/quillave.rsp";
+        FILE *out = nullptr;
+        ASSERT_EQ(PL_OpenFile(response.c_str(), "w", &out), 0);
+        fputs("-one\n", out);
+        fclose(out);
+        ASSERT_EQ(PL_RemoveAtEnd(response.c_str()), 0);
+        // A second process of ours cannot take a held directory for a left one.
+        PL_RemoveEndedRuns(runs.c_str(), "run-");
+        ASSERT_TRUE(FileExists(response)) << "a held run was removed";
+        ASSERT_FALSE(std::filesystem::exists(left)) << "a left run was not removed";
+        int status = 0;
+        PL_RunProgram(game, response, &status);
+        printf("went on\n");
+    });
+    EXPECT_EQ(result.exit_status, -1) << "not ended by the signal";
+    EXPECT_EQ(result.out, "");
+    for (int i = 0; i < 500 && !FileExists(dir.File("read-late")); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("read-late")), "-one\n");
+    PL_RemoveEndedRuns(runs.c_str(), "run-");
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(runs)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), 2u) << "the running program's directory was removed";
+    dir.Write("end-now", "");
+    bool removed = false;
+    for (int i = 0; i < 500 && !removed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PL_RemoveEndedRuns(runs.c_str(), "run-");
+        removed = std::distance(std::filesystem::directory_iterator(runs),
+                                std::filesystem::directory_iterator()) == 1;
+    }
+    EXPECT_TRUE(removed) << "the ended run was left";
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+#endif

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "setup/controls/gamepad_button.h"
 #include "setup/game_select.h"
 #include "setup/gamepad_mapping.h"
+#include "setup/joystick_session.h"
 #include "setup/launcher.h"
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/child_process.h"
@@ -29,6 +31,11 @@
 #include "tests/support/ts_harness.h"
 #include "tests/textscreen/control_fixture.h"
 #include "textscreen/textscreen.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -970,6 +977,70 @@ TEST_F(GamepadTest, MappingsFileBesideTheSetupOrNamedIsLoaded) {
     CalibrateBothAxes(pad, 0);
     EXPECT_TRUE(OnScreen("Set up by calibration.")) << ScreenText();
 }
+
+#ifndef _WIN32
+// Files that must never hold the window up: the variable naming a pipe that nobody writes (SDL
+// itself would wait on it as its joystick subsystem starts, before the dialog draws), and a file
+// of more than 4 GiB (a sparse one here), whose size must not be cut to an int. Both are said
+// on standard error and the pad is calibrated; the alarm ends a run that waits instead.
+TEST_F(GamepadTest, MappingsFileThatIsAPipeOrTooLargeIsRefusedAtOnce) {
+    TempDir files;
+    const std::string pipe = files.File("mappings.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string large = files.File("large.txt");
+    { std::ofstream(large) << "# more than 4 GiB\n"; }
+    std::error_code error;
+    std::filesystem::resize_file(large, (1ull << 32) + 10, error);
+    ASSERT_FALSE(error) << error.message();
+    const struct {
+        std::string path;
+        const char *reason;
+    } cases[] = {{pipe, "Not a regular file"}, {large, "File too large"}};
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string name = "Refused " + std::to_string(index++) + " pad";
+        const VirtualPad pad = Attach(name.c_str(), 6, 13, 1);
+        ScopedEnv variable("SDL_GAMECONTROLLERCONFIG_FILE", c.path.c_str());
+        alarm(60);
+        OpenDialog();
+        testing::internal::CaptureStderr();
+        PressKey(SDL_SCANCODE_RETURN);
+        const std::string err = testing::internal::GetCapturedStderr();
+        alarm(0);
+        EXPECT_EQ(err, "Cannot read controller mappings from " + c.path + ": " + c.reason + "\n");
+        PressButton(pad, 0);
+        CalibrateBothAxes(pad, 0);
+        EXPECT_TRUE(OnScreen("Set up by calibration.")) << ScreenText();
+        TsCloseAllWindows();
+        Detach(pad);
+    }
+}
+#endif
+
+#ifndef _WIN32
+// SDL reads the file that SDL_GAMECONTROLLERCONFIG_FILE names itself when its joystick subsystem
+// first starts, and a pipe nobody writes held it (and the window) for ever: the setup's start of
+// the subsystem must leave that file to the setup's own reader. Only a process in which SDL
+// never ran shows it, so the test runs again in a new one, under a time limit.
+TEST(JoystickStartTest, SdlDoesNotReadTheVariablesFileItself) {
+    if (getenv("QV_FRESH_JOYSTICK_START") != nullptr) {
+        const JoystickSession session;
+        EXPECT_TRUE(session.started());
+        return;
+    }
+    TempDir files;
+    const std::string pipe = files.File("mappings.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ScopedEnv fresh("QV_FRESH_JOYSTICK_START", "1");
+    ScopedEnv variable("SDL_GAMECONTROLLERCONFIG_FILE", pipe.c_str());
+    const ChildResult result = RunProgram(
+        "timeout", {"30", TestProgramPath(),
+                    "--gtest_filter=JoystickStartTest.SdlDoesNotReadTheVariablesFileItself"});
+    EXPECT_EQ(result.exit_status, 0) << "124: still waiting after 30 s\n" << result.out;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+}
+#endif
 
 // The entries of a saved file that belong to the gamepad, in file order.
 std::vector<std::string> GamepadLines(const std::string &text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The setup under the signals of a logout, a Ctrl+C in its terminal and a kill: it ends at once,
-// saving nothing, and leaves no run directory behind. The window's close button still asks.
+// saving nothing, and leaves no run directory behind unless its game still runs, which keeps its
+// files. The window's close button still asks.
 #include "platform/platform.h"
 #include "setup/shell.h"
 #include "tests/setup/setup_fixture.h"
@@ -128,24 +129,65 @@ TEST(SetupSignalTest, SignalInTheMainLoopEndsTheSetupAtOnceAndSavesNothing) {
     }
 }
 
-// While the game runs the setup waits for it, with the run's private directory in TEMP. The
-// game here sends the signal to the setup itself and then waits for the setup to end.
-TEST(SetupSignalTest, SignalWhileTheGameRunsEndsTheSetupAndRemovesTheRunDirectory) {
-    for (const Signal &signal : termination_signals) {
-        SCOPED_TRACE(signal.name);
+// While the game runs the setup waits for it, with the run's private directory in TEMP. A
+// signal then ends the setup at once, but the run's files are the game's: this game sends the
+// signal, waits for the setup to end and only then reads its response file (and, in a test run,
+// the copies of the configuration). The next start of the setup, once the game has ended,
+// removes what is left.
+TEST(SetupSignalTest, SignalWhileTheGameRunsLeavesTheGameItsFiles) {
+    struct Case {
+        Signal signal;
+        const char *what;
+        std::vector<SetupStep> steps;
+        size_t copies; // configuration files the response file names
+    };
+    const std::vector<SetupStep> test_run = {"Configure Keyboard", SDL_SCANCODE_T};
+    const Case cases[] = {
+        {termination_signals[0], "launch", {"Save parameters and launch"}, 0},
+        {termination_signals[1], "launch", {"Save parameters and launch"}, 0},
+        {termination_signals[2], "launch", {"Save parameters and launch"}, 0},
+        {termination_signals[0], "test run", test_run, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.signal.name) + ", " + c.what);
         ResetSetupState();
         TempDir config;
         LaunchDirs launch;
-        ScopedEnv signal_env(FAKE_GAME_SIGNAL_PARENT_ENV, std::to_string(signal.number).c_str());
-        ChildResult result = RunSetupInChild(
-            {"quillaven-setup", "-game", "vorn", "-config", config.File("default.cfg"),
-             "-extraconfig", config.File("quillaven-vorn.cfg"), "-nogui"},
-            {"Save parameters and launch"}, [] { PL_EndOnTerminationSignals(); });
+        ScopedEnv signal_env(FAKE_GAME_SIGNAL_PARENT_ENV, std::to_string(c.signal.number).c_str());
+        ScopedEnv late_env(FAKE_GAME_READ_LATE_ENV, "1");
+        const std::vector<std::string> args = {"quillaven-setup",
+                                               "-game",
+                                               "vorn",
+                                               "-config",
+                                               config.File("default.cfg"),
+                                               "-extraconfig",
+                                               config.File("quillaven-vorn.cfg"),
+                                               "-nogui"};
+        ChildResult result = RunSetupInChild(args, c.steps, [] { PL_EndOnTerminationSignals(); });
         EXPECT_EQ(result.exit_status, -1) << "not ended by the signal: " << result.err;
+        // The record is complete once the game is about to end.
         FakeGameRun run;
-        ASSERT_TRUE(ReadFakeGameRecord(launch.record_path, &run)) << "the game did not run";
-        EXPECT_TRUE(run.parent_ended) << "the setup outlived the signal";
-        EXPECT_TRUE(fs::is_empty(launch.temp.path())) << "the run directory is left";
+        for (int i = 0;
+             i < 1000 && !(ReadFakeGameRecord(launch.record_path, &run) && run.parent_ended); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(run.parent_ended) << "the setup outlived the signal";
+        EXPECT_TRUE(run.has_response_file) << "the response file was gone when the game read it";
+        ASSERT_EQ(run.configs.size(), c.copies);
+        for (const FakeGameConfig &copy : run.configs) {
+            EXPECT_TRUE(copy.exists) << copy.path << " was gone when the game read it";
+        }
+        EXPECT_FALSE(fs::is_empty(launch.temp.path())) << "nothing left for the game";
+
+        // Each start removes what ended runs left; the game may take a moment to end.
+        ScopedEnv no_signal(FAKE_GAME_SIGNAL_PARENT_ENV, nullptr);
+        for (int start = 0; start < 50 && !fs::is_empty(launch.temp.path()); ++start) {
+            ChildResult again = RunSetupInChild(
+                args, {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN});
+            ASSERT_EQ(again.exit_status, 0) << again.err;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(fs::is_empty(launch.temp.path())) << "the next start left the run's files";
         ResetSetupState();
     }
 }

@@ -11,10 +11,15 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
 // One test asks for a window surface larger than any memory; that must fail as plain malloc
-// fails, with a null, rather than end the run.
+// fails, with a null, rather than end the run, under either sanitizer that owns the allocator.
+#if defined(__SANITIZE_ADDRESS__)
 extern "C" const char *__asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char *__tsan_default_options() {
     return "allocator_may_return_null=1";
 }
 #endif

@@ -105,8 +105,33 @@ std::vector<std::string> Arguments(int argc, char **argv) {
     return args;
 }
 
+#ifndef _WIN32
+// Sends the signal the test asked for to the setup, then waits up to ten seconds for the setup
+// to end; whether it did, or none when no signal was asked for.
+std::optional<bool> SignalParent() {
+    const std::optional<std::string> signal = FakeGameEnv(FAKE_GAME_SIGNAL_PARENT_ENV);
+    if (!signal) {
+        return std::nullopt;
+    }
+    const pid_t parent = getppid();
+    kill(parent, atoi(signal->c_str()));
+    // Once the setup is gone this process has another parent.
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        usleep(10000);
+        ended = getppid() != parent;
+    }
+    return ended;
+}
+#endif
+
 int main(int argc, char **argv) {
     const std::optional<std::string> record_path = FakeGameEnv(FAKE_GAME_RECORD_ENV);
+#ifndef _WIN32
+    // A game that reads its files late reads them only once the setup has gone.
+    const bool read_late = FakeGameEnv(FAKE_GAME_READ_LATE_ENV).has_value();
+    std::optional<bool> parent_ended = read_late ? SignalParent() : std::nullopt;
+#endif
     if (record_path) {
         FILE *record = OpenFakeGameFile(*record_path, "wb");
         if (record == nullptr) {
@@ -138,20 +163,13 @@ int main(int argc, char **argv) {
         fclose(record);
     }
 #ifndef _WIN32
-    if (const std::optional<std::string> signal = FakeGameEnv(FAKE_GAME_SIGNAL_PARENT_ENV)) {
-        const pid_t parent = getppid();
-        kill(parent, atoi(signal->c_str()));
-        // Once the setup is gone this process has another parent.
-        bool ended = false;
-        for (int i = 0; i < 1000 && !ended; ++i) {
-            usleep(10000);
-            ended = getppid() != parent;
-        }
-        if (record_path) {
-            if (FILE *record = OpenFakeGameFile(*record_path, "ab")) {
-                WriteFakeGameField(record, "parent_ended", ended ? "1" : "0");
-                fclose(record);
-            }
+    if (!read_late) {
+        parent_ended = SignalParent();
+    }
+    if (parent_ended && record_path) {
+        if (FILE *record = OpenFakeGameFile(*record_path, "ab")) {
+            WriteFakeGameField(record, "parent_ended", *parent_ended ? "1" : "0");
+            fclose(record);
         }
     }
 #endif

@@ -15,6 +15,10 @@ inline constexpr const char *FAKE_GAME_EXIT_ENV = "QV_FAKE_GAME_EXIT";
 // POSIX: a signal number the fake game sends its parent (the setup) once its record is written;
 // it then waits up to ten seconds for the setup to end and records whether it did.
 inline constexpr const char *FAKE_GAME_SIGNAL_PARENT_ENV = "QV_FAKE_GAME_SIGNAL_PARENT";
+// POSIX, with the signal above: the game sends it and waits for the setup to end first, and
+// only then reads its response file and the configuration files it names, as a game that reads
+// them late does.
+inline constexpr const char *FAKE_GAME_READ_LATE_ENV = "QV_FAKE_GAME_READ_LATE";
 // A file name the fake game creates beside its response file, as a game may leave a file behind.
 inline constexpr const char *FAKE_GAME_LEAVE_ENV = "QV_FAKE_GAME_LEAVE";
 
