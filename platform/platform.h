@@ -38,8 +38,8 @@ inline constexpr int PL_ERROR_IN_USE = -3;
 // The text of an error code, for messages to the user; the same texts on every system.
 std::string PL_ErrorText(int error);
 
-// Full path of the running executable.
-int PL_ExecutablePath(std::string *path);
+// The directory that holds the running executable, ending with the directory separator.
+int PL_ExecutableDirectory(std::string *directory);
 
 // Reads a plain string value (REG_SZ) under HKEY_LOCAL_MACHINE. ENOENT for a missing key or
 // value, EINVAL for a value of another type, ENOSYS on a system without a registry.

@@ -33,19 +33,16 @@
 
 extern char **environ;
 
-int PL_ExecutablePath(std::string *path) {
-    std::vector<char> buffer(PATH_MAX + 1);
-    for (;;) {
-        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) {
-            return errno;
-        }
-        if (static_cast<size_t>(n) < buffer.size()) {
-            path->assign(buffer.data(), static_cast<size_t>(n));
-            return 0;
-        }
-        buffer.resize(buffer.size() * 2);
+int PL_ExecutableDirectory(std::string *directory) {
+    // POSIX has no call for it; SDL knows each system's own way (a link under /proc, sysctl, the
+    // bundle).
+    char *base = SDL_GetBasePath();
+    if (base == nullptr) {
+        return ENOENT;
     }
+    *directory = base;
+    SDL_free(base);
+    return 0;
 }
 
 int PL_ReadRegistryString(const char *, const char *, std::string *) {

@@ -211,7 +211,7 @@ int StreamForHandle(FileHandle handle, int flags, const char *mode,
 
 } // namespace
 
-int PL_ExecutablePath(std::string *path) {
+int PL_ExecutableDirectory(std::string *directory) {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
         DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -221,7 +221,8 @@ int PL_ExecutablePath(std::string *path) {
         // A path that fills the buffer may have been cut.
         if (n < buffer.size() - 1) {
             buffer[n] = L'\0';
-            *path = WideToUtf8(buffer.data());
+            const std::string path = WideToUtf8(buffer.data());
+            *directory = path.substr(0, path.rfind('\\') + 1);
             return 0;
         }
         buffer.resize(buffer.size() * 2);

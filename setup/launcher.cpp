@@ -120,12 +120,8 @@ bool ReportSaveResult(const ConfigSaveResult &result) {
 } // namespace
 
 std::string SetupProgramDirectory() {
-    std::string own_path;
-    if (PL_ExecutablePath(&own_path) != 0) {
-        return {};
-    }
-    const size_t separator = own_path.rfind(PL_DIR_SEPARATOR);
-    return separator == std::string::npos ? std::string() : own_path.substr(0, separator + 1);
+    std::string directory;
+    return PL_ExecutableDirectory(&directory) == 0 ? directory : std::string();
 }
 
 char *TempFilePath(const char *name) {

@@ -34,19 +34,22 @@
 #include <sys/wait.h>
 #endif
 
-TEST(Platform, ExecutablePathNamesThisTestProgram) {
-    std::string path;
-    ASSERT_EQ(PL_ExecutablePath(&path), 0);
-    ASSERT_FALSE(path.empty());
+TEST(Platform, ExecutableDirectoryHoldsThisTestProgram) {
+    std::string directory;
+    ASSERT_EQ(PL_ExecutableDirectory(&directory), 0);
+    ASSERT_FALSE(directory.empty());
 #ifdef _WIN32
     // A full path starts with its drive: "C:\".
-    ASSERT_GE(path.size(), 3u);
-    EXPECT_EQ(path.substr(1, 2), ":\\");
+    ASSERT_GE(directory.size(), 3u);
+    EXPECT_EQ(directory.substr(1, 2), ":\\");
 #else
-    EXPECT_EQ(path.front(), PL_DIR_SEPARATOR);
+    EXPECT_EQ(directory.front(), PL_DIR_SEPARATOR);
 #endif
-    EXPECT_EQ(path.substr(path.rfind(PL_DIR_SEPARATOR) + 1),
-              std::string("platform_tests") + PL_EXE_SUFFIX);
+    EXPECT_EQ(directory.back(), PL_DIR_SEPARATOR);
+    PL_FileStatus status{};
+    const std::string self = directory + "platform_tests" + PL_EXE_SUFFIX;
+    ASSERT_EQ(PL_GetFileStatus(self.c_str(), &status), 0) << self;
+    EXPECT_TRUE(status.regular);
 }
 
 TEST(Platform, PrivateDirectoriesAreNewEachTimeAndOnlyTheUsersOwn) {

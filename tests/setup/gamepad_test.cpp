@@ -1035,7 +1035,7 @@ TEST(JoystickStartTest, SdlDoesNotReadTheVariablesFileItself) {
     ScopedEnv fresh("QV_FRESH_JOYSTICK_START", "1");
     ScopedEnv variable("SDL_GAMECONTROLLERCONFIG_FILE", pipe.c_str());
     const ChildResult result = RunProgram(
-        "timeout", {"30", TestProgramPath(),
+        "timeout", {"30", TestProgramDirectory() + "setup_tests",
                     "--gtest_filter=JoystickStartTest.SdlDoesNotReadTheVariablesFileItself"});
     EXPECT_EQ(result.exit_status, 0) << "124: still waiting after 30 s\n" << result.out;
     EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;

@@ -67,8 +67,7 @@ class LauncherTest : public ::testing::Test {
     // The path the launcher gives the Vorn game: beside the running program, as the system names
     // that program.
     std::string VornGame() const {
-        const std::string self = TestProgramPath();
-        return self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-vorn" + PL_EXE_SUFFIX;
+        return TestProgramDirectory() + "quillaven-vorn" + PL_EXE_SUFFIX;
     }
 
     // The run the fake game recorded; fails the test when it did not run.
@@ -176,9 +175,7 @@ TEST_F(LauncherTest, FilesPlantedInTempChangeNothing) {
 TEST_F(LauncherTest, GameThatCannotStartIsReportedAndTheFileIsStillDeleted) {
     // No copy of the fake game stands in for the Tolvar game.
     ApplyGame(&Family(MISSION_TOLVAR));
-    const std::string self = TestProgramPath();
-    const std::string game =
-        self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-tolvar" + PL_EXE_SUFFIX;
+    const std::string game = TestProgramDirectory() + "quillaven-tolvar" + PL_EXE_SUFFIX;
     ChildResult result = RunInChild([] {
         ResponseFile *response_file = NewResponseFile();
         AddResponseLine(response_file, "-one");

@@ -43,7 +43,7 @@ TEST(Win32LauncherUnicode, LaunchesAndTestRunsFromANonAsciiInstallWithANonAsciiT
     const fs::path temp = PathFromUtf8(root.File("tëmp ö 日本"));
     ASSERT_TRUE(fs::create_directory(install));
     ASSERT_TRUE(fs::create_directory(temp));
-    const fs::path self = PathFromUtf8(TestProgramPath());
+    const fs::path self = PathFromUtf8(TestProgramDirectory() + "setup_tests.exe");
     fs::copy_file(self, install / self.filename());
     for (const char *game :
          {"quillaven-vorn.exe", "quillaven-umbrane.exe", "quillaven-runak.exe"}) {

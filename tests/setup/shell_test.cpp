@@ -437,9 +437,7 @@ TEST_F(ShellStartupTest, LaunchOfAGameThatCannotStartSaysSoAndStillEndsWithZero)
     words[2] = "tolvar";
     ChildResult result = ::RunSetupInChild(words, {"Save parameters and launch"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    const std::string self = TestProgramPath();
-    const std::string game =
-        self.substr(0, self.rfind(PL_DIR_SEPARATOR) + 1) + "quillaven-tolvar" + PL_EXE_SUFFIX;
+    const std::string game = TestProgramDirectory() + "quillaven-tolvar" + PL_EXE_SUFFIX;
     EXPECT_NE(result.err.find("Failed to start the game '" + game + "': "), std::string::npos)
         << result.err;
     EXPECT_TRUE(FileExists(main_path)) << "saved before the launch";

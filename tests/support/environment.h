@@ -27,8 +27,9 @@ inline std::optional<std::string> GetEnvUtf8(const char *name) {
 }
 #endif
 
-// The running test program's own path; empty when the system cannot tell.
-inline std::string TestProgramPath() {
-    std::string path;
-    return PL_ExecutablePath(&path) == 0 ? path : std::string();
+// The directory of the running test program, with a separator at its end; empty when the
+// system cannot tell.
+inline std::string TestProgramDirectory() {
+    std::string directory;
+    return PL_ExecutableDirectory(&directory) == 0 ? directory : std::string();
 }

@@ -47,9 +47,7 @@ constexpr const char *kHelpURL = "qv-help-test://help.example/setup-sound";
 class FakeBrowser {
   public:
     FakeBrowser() {
-        const std::string self = TestProgramPath();
-        const std::string command =
-            "\"" + self.substr(0, self.rfind('\\') + 1) + "qv_fake_browser.exe\" \"%1\"";
+        const std::string command = "\"" + TestProgramDirectory() + "qv_fake_browser.exe\" \"%1\"";
         HKEY key;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE,
                             "Software\\Classes\\qv-help-test\\shell\\open\\command", 0, nullptr, 0,
