@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // POSIX half of the platform layer: no registry, UTF-8 as the OEM code page, processes through
-// posix_spawn, the browser through xdg-open.
+// posix_spawn, the browser through xdg-open. Portable to any POSIX system: what only Linux has
+// comes through posix_system.h, from linux.cpp or, elsewhere, from portable.cpp.
 #include "platform/platform.h"
 
 #include "platform/in_place.h"
+#include "platform/posix_system.h"
 
 #include <SDL.h>
 
@@ -30,6 +32,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "platform/no_linux_names.h"
 
 extern char **environ;
 
@@ -478,7 +482,7 @@ void RemoveStaleTemporaries(int dirfd, const std::string &base, uid_t target_own
 }
 
 // A new file beside the target, locked for as long as it is ours. `name` stays empty while it
-// has none (an O_TMPFILE file, which a killed process leaves nowhere).
+// has none (an unnamed file, which a killed process leaves nowhere).
 struct NewFile {
     Descriptor fd;
     std::string name;
@@ -486,12 +490,12 @@ struct NewFile {
 
 int CreateNewFile(int dirfd, const std::string &base, bool unnamed, NewFile *file) {
     if (unnamed) {
-        file->fd.reset(openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        file->fd.reset(PL_OpenUnnamedFile(dirfd));
         if (file->fd) {
             flock(file->fd.get(), LOCK_EX);
             return 0;
         }
-        // File systems without unnamed files say so in several ways.
+        // Systems and file systems without unnamed files say so in several ways.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
             return errno;
         }
@@ -529,20 +533,15 @@ int CreateNewFile(int dirfd, const std::string &base, bool unnamed, NewFile *fil
 
 // Gives an unnamed file a hidden name of its own, so it can be moved over the target.
 int NameNewFile(int dirfd, const std::string &base, NewFile *file) {
-    const std::string proc_path = "/proc/self/fd/" + std::to_string(file->fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = TemporaryName(base);
-        int rc = linkat(AT_FDCWD, proc_path.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (rc != 0 && errno == ENOENT) {
-            // No /proc: the direct way needs a privilege, but try it.
-            rc = linkat(file->fd.get(), "", dirfd, name.c_str(), AT_EMPTY_PATH);
-        }
-        if (rc == 0) {
+        const int error = PL_NameUnnamedFile(file->fd.get(), dirfd, name.c_str());
+        if (error == 0) {
             file->name = std::move(name);
             return 0;
         }
-        if (errno != EEXIST) {
-            return errno;
+        if (error != EEXIST) {
+            return error;
         }
     }
     return EEXIST;

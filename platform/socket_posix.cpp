@@ -3,6 +3,7 @@
 #include "platform/socket_internal.h"
 
 #include "platform/platform.h"
+#include "platform/posix_system.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/no_linux_names.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ sockaddr_in SocketAddress(uint32_t host, uint16_t port) {
 } // namespace
 
 int PL_OpenUdpSocket(int receive_buffer, PL_Socket *socket_out) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = PL_NewUdpSocket();
     if (fd < 0) {
         return errno;
     }
@@ -120,8 +123,8 @@ struct PL_SocketWait {
 
 int PL_NewSocketWait(PL_SocketWait **wait) {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return errno;
+    if (const int error = PL_NewPipe(ends); error != 0) {
+        return error;
     }
     *wait = new PL_SocketWait{ends[0], ends[1]};
     return 0;

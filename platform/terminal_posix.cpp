@@ -2,6 +2,7 @@
 #include "platform/terminal.h"
 
 #include "platform/platform.h"
+#include "platform/posix_system.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/no_linux_names.h"
 
 namespace {
 
@@ -195,8 +198,10 @@ int PL_StartTerminalSignals() {
     if (signals_started) {
         return 0;
     }
-    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return errno;
+    if (wake_pipe[0] < 0) {
+        if (const int error = PL_NewPipe(wake_pipe); error != 0) {
+            return error;
+        }
     }
     struct sigaction action {};
     action.sa_handler = NoteSignal;
