@@ -754,7 +754,9 @@ TEST(PlatformEnd, RunDirectoryStaysWhileItsProgramRuns) {
                              "exec >/dev/null 2>&1\n"
                              "kill -TERM $PPID\n"
                              "while kill -0 $PPID 2>/dev/null; do sleep 0.01; done\n"
-                             "cat \"$1\" > \"$(dirname \"$0\")/read-late\"\n"
+                             // Whole or not there: the test waits for the name.
+                             "cat \"$1\" > \"$(dirname \"$0\")/reading\"\n"
+                             "mv \"$(dirname \"$0\")/reading\" \"$(dirname \"$0\")/read-late\"\n"
                              "while [ ! -e \"$(dirname \"$0\")/end-now\" ]; do sleep 0.01; done\n");
     ASSERT_EQ(chmod(game.c_str(), 0755), 0);
     const std::string runs = dir.File("runs");
