@@ -23,7 +23,7 @@ struct FakeSend {
 };
 
 struct FakeWorld {
-    unsigned int now = 100000;
+    unsigned int now = 0;
     unsigned int per_reading = 0; // the clock moves on by this much at each reading
     std::vector<FakeSend> sent;
     std::deque<std::pair<int, std::string>> inbox;             // sender index, bytes
@@ -32,6 +32,10 @@ struct FakeWorld {
 
 FakeWorld world;
 NET_Endpoint endpoints[8];
+// Each test's clock starts later than every reading an earlier test made, as a real clock would:
+// the search keeps its last query's time across searches, and a clock that went back would hold
+// a new search's first query for the gap. Far beyond what the process's own clock reaches.
+unsigned int next_start = 2000000000u;
 
 int IndexOf(const NET_Endpoint *endpoint) {
     return endpoint == &NET_BroadcastEndpoint ? -1 : static_cast<int>(endpoint - endpoints);
@@ -100,6 +104,7 @@ class SearchClockTest : public ::testing::Test {
   protected:
     void SetUp() override {
         world = FakeWorld{};
+        world.now = next_start;
         for (NET_Endpoint &endpoint : endpoints) {
             endpoint = {&fake_transport, nullptr};
         }
@@ -107,6 +112,7 @@ class SearchClockTest : public ::testing::Test {
         NET_SetQueryTransport(&fake_transport, &fake_lookups);
     }
     void TearDown() override {
+        next_start = world.now + 1000000;
         NET_ResetQueries();
         NET_SetQueryClock(nullptr);
         NET_SetQueryTransport(nullptr, nullptr);
