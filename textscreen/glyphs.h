@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The code page 437 characters and the attributes the toolkit draws its own parts with: window
 // frames, separators, scroll bars, shadows and the desktop.
+//
+//   unsigned char *cell = TS_GetScreenData() + (y * TS_SCREEN_W + x) * 2;
+//   cell[0] = TS_GLYPH_DESKTOP;  // the desktop's pattern, as TS_DrawDesktop fills it
+//   cell[1] = TS_ATTR_DESKTOP;
 #pragma once
 
 inline constexpr unsigned char TS_GLYPH_VERTICAL_LINE = 179;   // │
