@@ -61,7 +61,9 @@ struct QueryModule {
     // Counts resets, so that a callback that starts a new search stops the step it was called
     // from before that step touches the new search.
     unsigned int generation = 0;
-    unsigned int last_query_time = 0; // never reset
+    // Never reset by a search. A test's clock starts without one: a time read on another clock
+    // means nothing on it.
+    std::optional<unsigned int> last_query_time = 0;
     NET_ModuleList *modules = nullptr;
     NET_LookupService *lookups = &NET_SDL_Lookups;
     unsigned int next_ticket = 0;
@@ -276,7 +278,7 @@ NET_QueryEntry *NextDue(unsigned int now) {
 }
 
 void SendOneQuery(unsigned int now) {
-    if (now - query.last_query_time <= kSendGapMs) {
+    if (query.last_query_time && now - *query.last_query_time <= kSendGapMs) {
         return;
     }
     while (NET_QueryEntry *entry = NextDue(now)) {
@@ -470,7 +472,8 @@ unsigned int NET_QueryWaitTime() {
         return NET_NO_WAIT_LIMIT;
     }
     const unsigned int now = Now();
-    const unsigned int next_send = DueIn(now, query.last_query_time, kSendGapMs);
+    const unsigned int next_send =
+        query.last_query_time ? DueIn(now, *query.last_query_time, kSendGapMs) : 0;
     unsigned int wait = NET_NO_WAIT_LIMIT;
     for (const NET_QueryEntry &entry : query.search.entries) {
         if (entry.state == ENTRY_WAITING) {
@@ -603,6 +606,7 @@ int NET_NumPendingLookups() {
 
 void NET_SetQueryClock(unsigned int (*clock)()) {
     query.clock = clock;
+    query.last_query_time.reset();
 }
 
 void NET_SetQueryTransport(NET_Transport *transport, NET_LookupService *lookups) {

@@ -149,6 +149,7 @@ struct NET_LookupService;
 
 // For tests: the clock the search reads (null: ElapsedMilliseconds), and the one transport and
 // lookup service it uses instead of the UDP module's (null: the UDP module). Takes effect at
-// once; call NET_ResetQueries afterwards.
+// once; call NET_ResetQueries afterwards. A new clock forgets when the last query left, so the
+// first query on it may leave at once.
 void NET_SetQueryClock(unsigned int (*clock)());
 void NET_SetQueryTransport(NET_Transport *transport, NET_LookupService *lookups);
