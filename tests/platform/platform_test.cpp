@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -252,23 +253,13 @@ TEST(PlatformFiles, FailedReplaceReportsItsOwnReason) {
     EXPECT_TRUE(FileExists(sub + PL_DIR_SEPARATOR + "keep"));
 }
 
-// What a directory holds, sorted.
-std::vector<std::string> Listing(const TempDir &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(PathFromUtf8(dir.path()))) {
-        names.push_back(Utf8FromPath(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(PlatformSave, WritesTheWholeTextOverTheFileAndLeavesNothingBeside) {
     TempDir dir;
     const std::string path = dir.Write("Zoë 日本.cfg", "old contents, longer than the new\n");
     for (PL_SaveKind kind : {PL_SaveKind::user_file, PL_SaveKind::private_copy}) {
         ASSERT_EQ(PL_SaveFile(path.c_str(), "a 1\nb 2\n", kind), 0);
         EXPECT_EQ(ReadTextFile(path), "a 1\nb 2\n");
-        EXPECT_EQ(Listing(dir), std::vector<std::string>{"Zoë 日本.cfg"});
+        EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"Zoë 日本.cfg"});
     }
     const std::string fresh = dir.File("new.cfg");
     ASSERT_EQ(PL_SaveFile(fresh.c_str(), "c 3\n", PL_SaveKind::user_file), 0);
@@ -288,7 +279,7 @@ TEST(PlatformSave, FileWithOtherNamesKeepsThem) {
     std::error_code error;
     std::filesystem::create_hard_link(PathFromUtf8(path), PathFromUtf8(other), error);
     if (error) {
-        GTEST_SKIP() << "this file system has no hard links: " << error.message();
+        SKIP_OUTSIDE_CI() << "this file system has no hard links: " << error.message();
     }
     ASSERT_EQ(PL_SaveFile(path.c_str(), "new, and longer than before\n", PL_SaveKind::user_file),
               0);
@@ -298,7 +289,7 @@ TEST(PlatformSave, FileWithOtherNamesKeepsThem) {
     PL_FileStatus status{};
     ASSERT_EQ(PL_GetFileStatus(path.c_str(), &status), 0);
     EXPECT_EQ(status.links, 2u);
-    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"main.cfg", "other name.cfg"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"main.cfg", "other name.cfg"}));
 }
 
 // The hidden names a save gives its new files: a dot, the file's name, a dot and a random part
@@ -468,20 +459,13 @@ TEST(PlatformSaveFaults, EachFailureIsReportedAndTheOldFileKept) {
         ChildResult result = RunInChild([&] {
             // The save opens its directory first, so it gets the lowest free descriptor.
             if (!FailSyscalls(c.faults(NextDescriptor()))) {
-                printf("no seccomp filter: %s", strerror(errno));
-                fflush(stdout);
-                _exit(77);
+                ExitCannotRunHere(std::string("no seccomp filter: ") + strerror(errno));
             }
             int unsynced = -1;
             const int error = PL_SaveFile(path.c_str(), "new\n", PL_SaveKind::user_file, &unsynced);
             fprintf(stderr, "%d %d", error, unsynced);
         });
-        if (result.exit_status == 77) {
-            if (getenv("CI") != nullptr) {
-                FAIL() << "CI must run the save fault tests: " << result.out;
-            }
-            GTEST_SKIP() << result.out;
-        }
+        SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
         ASSERT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.err, std::to_string(c.error) + " " + std::to_string(c.unsynced));
         EXPECT_EQ(ReadFileBytes(path), c.saved ? "new\n" : "old contents, longer than the new\n");
@@ -490,7 +474,7 @@ TEST(PlatformSaveFaults, EachFailureIsReportedAndTheOldFileKept) {
         if (c.where == hard_linked) {
             expected.push_back("main.cfg.link");
         }
-        EXPECT_EQ(Listing(dir), expected) << "left beside the file";
+        EXPECT_EQ(NamesIn(dir.path()), expected) << "left beside the file";
     }
 }
 

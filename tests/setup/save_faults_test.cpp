@@ -8,12 +8,14 @@
 #include "setup/multiplayer.h"
 #include "tests/config/config_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #ifdef __linux__
 
+#include "tests/support/full_disk.h"
 #include "tests/support/syscall_faults.h"
 
 #include <algorithm>
@@ -25,10 +27,8 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <sched.h>
 #include <signal.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -42,18 +42,10 @@ namespace fs = std::filesystem;
 // Runak's extra file is longer than one 4 KiB page, so rewriting it in place needs a new block.
 constexpr int kRunak = 2;
 constexpr uid_t kNobody = 65534;
-// A child that cannot make what its test needs exits with this status, its reason on stderr.
-constexpr int kCannotRun = 77;
-
-bool InCi() {
-    const char *ci = getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
+// A child that cannot make what its test needs says why and ends as SKIP_OUTSIDE_CI_IF_CANNOT_RUN
+// expects.
 [[noreturn]] void CannotRun(const std::string &what) {
-    fprintf(stderr, "%s: %s", what.c_str(), strerror(errno));
-    fflush(stderr);
-    _exit(kCannotRun);
+    ExitCannotRunHere(what + ": " + strerror(errno));
 }
 
 // A child whose test went wrong before its check ends with another status, which fails it.
@@ -62,17 +54,6 @@ bool InCi() {
     fflush(stderr);
     _exit(3);
 }
-
-// Skips the calling test for a child that could not run (or fails it under CI).
-#define SKIP_OR_FAIL_IF_CANNOT_RUN(result)                                                         \
-    do {                                                                                           \
-        if ((result).exit_status == kCannotRun) {                                                  \
-            if (InCi()) {                                                                          \
-                FAIL() << "cannot run under CI: " << (result).err;                                 \
-            }                                                                                      \
-            GTEST_SKIP() << "cannot run here: " << (result).err;                                   \
-        }                                                                                          \
-    } while (0)
 
 // The setup's own start for Runak: the family's bindings and defaults, then both files read
 // from the paths given with "-config" and "-extraconfig".
@@ -95,15 +76,6 @@ std::string Failures(const ConfigSaveResult &result) {
     return text;
 }
 
-std::vector<std::string> Listing(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Joined(const std::vector<std::string> &names) {
     std::string text;
     for (const std::string &name : names) {
@@ -113,16 +85,8 @@ std::string Joined(const std::vector<std::string> &names) {
 }
 
 // In a child: a private mount namespace with a small tmpfs at `dir` as the working directory.
-void MountSmallFileSystem(const std::string &dir) {
-    if (unshare(CLONE_NEWNS) != 0) {
-        CannotRun("unshare(CLONE_NEWNS)");
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        CannotRun("making the mounts private");
-    }
-    if (mount("qv", dir.c_str(), "tmpfs", 0, "size=256k,nr_inodes=64,mode=0755") != 0) {
-        CannotRun("mount -t tmpfs");
-    }
+void EnterSmallFileSystem(const std::string &dir) {
+    MountSmallFileSystem(dir, 256, "0755");
     if (chdir(dir.c_str()) != 0) {
         CannotRun("chdir");
     }
@@ -203,7 +167,7 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
         const std::string main_name = c.long_names ? long_part + ".cfg" : "runak.cfg";
         const std::string extra_name = c.long_names ? long_part + ".xcf" : "quillaven-runak.cfg";
         ChildResult result = RunInChild([&] {
-            MountSmallFileSystem(dir.path());
+            EnterSmallFileSystem(dir.path());
             const std::string main_path = dir.File(main_name);
             const std::string extra_path = dir.File(extra_name);
             const std::string old_main = "snd_channels 4\n";
@@ -245,7 +209,7 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
                 }
             }
             std::vector<std::string> others;
-            for (const std::string &name : Listing(".")) {
+            for (const std::string &name : NamesIn(".")) {
                 if (name != main_name && name != extra_name && name != "filler" &&
                     name.rfind("inode", 0) != 0) {
                     others.push_back(name);
@@ -255,7 +219,7 @@ TEST(SaveOnAFullDisk, NeverCutsTheFileAndLeavesNothingBehind) {
                     StateOf(extra_path, old_extra, new_extra).c_str(), reasons.c_str(),
                     Joined(others).c_str());
         });
-        SKIP_OR_FAIL_IF_CANNOT_RUN(result);
+        SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
         ASSERT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(result.err,
                   std::string(c.main_state) + "|" + c.extra_state + "|" + c.reasons + "|");
@@ -266,7 +230,7 @@ ChildResult RunAsNobody(const std::function<void()> &body);
 
 // Everything a save may leave beside the two files: the hidden names of its new files.
 std::vector<std::string> LeftBeside(const std::string &dir) {
-    std::vector<std::string> names = Listing(dir);
+    std::vector<std::string> names = NamesIn(dir);
     std::erase_if(names, [](const std::string &name) {
         return name == "runak.cfg" || name == "quillaven-runak.cfg" || name.ends_with(".link");
     });
@@ -320,7 +284,7 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
         SCOPED_TRACE(c.name);
         const bool as_nobody = c.how == SavedHow::unwritable;
         if (as_nobody && geteuid() != 0) {
-            if (InCi()) {
+            if (RunningInCi()) {
                 ADD_FAILURE() << "an unwritable directory needs root, which CI has";
             }
             continue;
@@ -382,7 +346,7 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
                 dup2(null_fd, STDOUT_FILENO);
                 if (as_nobody && (setresgid(kNobody, kNobody, kNobody) != 0 ||
                                   setresuid(kNobody, kNobody, kNobody) != 0)) {
-                    _exit(kCannotRun);
+                    _exit(kCannotRunHere);
                 }
                 StartRunak(main_path, extra_path);
                 (void)!write(ready[1], "r", 1);
@@ -501,7 +465,7 @@ TEST(SaveWarnings, DirectorySyncFailingAfterTheMoveIsAWarningNotAFailure) {
         }
         printf("saved: %d\n", SaveConfigOrReport());
     });
-    SKIP_OR_FAIL_IF_CANNOT_RUN(result);
+    SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.out.ends_with("saved: 1\n")) << result.out;
     const std::string warning = " was saved, but the change may not survive a power cut: "
@@ -549,10 +513,7 @@ struct IdentityCase {
 // saver may write, a file root saves for another user, a file in a sticky directory.
 TEST(SaveKeepsTheFile, OwnerGroupPermissionsAndInode) {
     if (geteuid() != 0) {
-        if (InCi()) {
-            FAIL() << "these cases need root, which CI has";
-        }
-        GTEST_SKIP() << "these cases need root: files of other users";
+        SKIP_OUTSIDE_CI() << "these cases need root: files of other users";
     }
     const IdentityCase cases[] = {
         {"another user's writable file", true, 0, 0666, kNobody, 0755},
@@ -582,7 +543,7 @@ TEST(SaveKeepsTheFile, OwnerGroupPermissionsAndInode) {
             fprintf(stderr, "%s", Failures(M_SaveConfigFiles()).c_str());
         };
         ChildResult result = c.as_nobody ? RunAsNobody(save) : RunInChild(save);
-        SKIP_OR_FAIL_IF_CANNOT_RUN(result);
+        SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
         ASSERT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.err, "");
         int index = 0;
@@ -599,7 +560,7 @@ TEST(SaveKeepsTheFile, OwnerGroupPermissionsAndInode) {
         }
         EXPECT_NE(ReadFileBytes(main_path).find("snd_channels                  16\n"),
                   std::string::npos);
-        EXPECT_EQ(Listing(sub), (std::vector<std::string>{"quillaven-runak.cfg", "runak.cfg"}));
+        EXPECT_EQ(NamesIn(sub), (std::vector<std::string>{"quillaven-runak.cfg", "runak.cfg"}));
     }
 }
 

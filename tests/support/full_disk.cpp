@@ -20,11 +20,6 @@
 
 namespace {
 
-[[noreturn]] void CannotMount(const char *what) {
-    ExitCannotRunHere(std::string("no full file system of our own (needs root): cannot ") + what +
-                      ": " + strerror(errno));
-}
-
 bool WriteAll(int fd, const std::string &bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -40,16 +35,7 @@ bool WriteAll(int fd, const std::string &bytes) {
 // False, with the reason reported as a failure, when the file system was made but could not be
 // filled as asked.
 bool MountFull(const std::string &directory, const std::map<std::string, std::string> &files) {
-    if (unshare(CLONE_NEWNS) != 0) {
-        CannotMount("make a mount namespace");
-    }
-    // Nothing mounted here may reach the namespace the rest of the machine sees.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        CannotMount("make the mounts private");
-    }
-    if (mount("qv-full", directory.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64,mode=0700") != 0) {
-        CannotMount("mount a tmpfs");
-    }
+    MountSmallFileSystem(directory, 64, "0700");
     for (const auto &[name, bytes] : files) {
         const int fd = open((directory + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         const bool written = fd >= 0 && WriteAll(fd, bytes);
@@ -82,6 +68,25 @@ bool MountFull(const std::string &directory, const std::map<std::string, std::st
 }
 
 } // namespace
+
+void MountSmallFileSystem(const std::string &directory, int size_kib, const char *mode) {
+    const auto cannot = [](const char *what) {
+        ExitCannotRunHere(std::string("no small file system of our own (needs root): cannot ") +
+                          what + ": " + strerror(errno));
+    };
+    if (unshare(CLONE_NEWNS) != 0) {
+        cannot("make a mount namespace");
+    }
+    // Nothing mounted here may reach the namespace the rest of the machine sees.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        cannot("make the mounts private");
+    }
+    const std::string options =
+        "size=" + std::to_string(size_kib) + "k,nr_inodes=64,mode=" + std::string(mode);
+    if (mount("qv-small", directory.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        cannot("mount a tmpfs");
+    }
+}
 
 void RunWithFullFileSystem(const std::string &directory,
                            const std::map<std::string, std::string> &files,

@@ -15,3 +15,8 @@
 void RunWithFullFileSystem(const std::string &directory,
                            const std::map<std::string, std::string> &files,
                            const std::function<void()> &body);
+
+// In a child process (of RunInChild or fork): a mount namespace of the child's own, with a tmpfs
+// of `size_kib` KiB and 64 inodes mounted at `directory` (which must exist), its root directory
+// in `mode`. Where that cannot be made, the child ends through ExitCannotRunHere.
+void MountSmallFileSystem(const std::string &directory, int size_kib, const char *mode);
