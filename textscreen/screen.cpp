@@ -207,7 +207,11 @@ struct ScreenState {
     void *present_hook_data = nullptr;
 };
 
-ScreenState screen;
+// Never destroyed: the window goes in TS_ShutdownScreen, and a process that exits with it still
+// open leaves it to the system, which closes it with the display connection. Destroying it at
+// exit would talk to the display, and Xlib's own exit, when the display has gone away, comes
+// with the window open: SDL would then wait for ever for a reply that cannot come.
+ScreenState &screen = *new ScreenState;
 
 const TS_Font *FontFromEnvironment() {
     std::optional<std::string> name = PL_GetEnv("TEXTSCREEN_FONT");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The setup under the signals of a logout, a Ctrl+C in its terminal and a kill: it ends at once,
 // saving nothing, and leaves no run directory behind unless its game still runs, which keeps its
-// files. The window's close button still asks.
+// files. The window's close button still asks. A display that goes away ends it too.
+#include "foundation/version.h"
 #include "platform/platform.h"
 #include "setup/shell.h"
 #include "tests/setup/setup_fixture.h"
@@ -11,6 +12,10 @@
 #include "tests/support/fake_game/fake_game_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ts_harness.h"
+#ifdef __linux__
+#include "tests/support/ci_skip.h"
+#include "tests/support/xvfb_display.h"
+#endif
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +198,62 @@ TEST(SetupSignalTest, SignalWhileTheGameRunsLeavesTheGameItsFiles) {
     }
 }
 
+#endif
+
+#ifdef __linux__
+// The X server goes away under the window, as when the player's X session ends or a forwarded
+// display drops. Xlib then ends the process itself, with status 1, from inside whatever call
+// met the lost connection; on its way out nothing may wait for the display. Where the loss meets
+// the program varies from run to run, so the display is lost at a range of moments after the
+// window shows.
+TEST(SetupDisplayLossTest, LosingTheDisplayEndsTheSetupAndSavesNothing) {
+    const std::string title = std::string("Quillaven Vorn Setup ver ") + QV_VERSION;
+    for (int delay_ms = 0; delay_ms < 1000; delay_ms += 100) {
+        SCOPED_TRACE("display lost " + std::to_string(delay_ms) + " ms after the window showed");
+        std::optional<XvfbDisplay> display(std::in_place);
+        if (!display->ok()) {
+            SKIP_OUTSIDE_CI() << "no display of our own: " << display->why();
+        }
+        TempDir config;
+        const std::string old_main = "mouse_sensitivity 7\n";
+        const std::string main_path = config.Write("default.cfg", old_main);
+        const std::string extra_path = config.File("quillaven-vorn.cfg");
+        const std::string output_path = config.File("output.txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setenv("DISPLAY", display->name().c_str(), 1) != 0 ||
+                setenv("SDL_VIDEODRIVER", "x11", 1) != 0 ||
+                setenv("TEXTSCREEN_TERMINAL", "0", 1) != 0 ||
+                freopen(output_path.c_str(), "w", stdout) == nullptr ||
+                dup2(fileno(stdout), STDERR_FILENO) < 0) {
+                _exit(126);
+            }
+            execl(QV_SETUP_PATH, "quillaven-setup", "-game", "vorn", "-config", main_path.c_str(),
+                  "-extraconfig", extra_path.c_str(), "-nogui", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (display->WaitForWindow(title, 30).empty()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the setup never showed its window, status " << status << ":\n"
+                   << ReadFileBytes(output_path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        display.reset(); // ends the X server and waits for it
+        if (!WaitFor(pid, 20, &status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the setup was still running 20 seconds after its display went away:\n"
+                   << ReadFileBytes(output_path);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << ":\n"
+                                                                   << ReadFileBytes(output_path);
+        EXPECT_EQ(ReadFileBytes(main_path), old_main);
+        EXPECT_FALSE(FileExists(extra_path));
+    }
+}
 #endif
 
 } // namespace
