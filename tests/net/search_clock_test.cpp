@@ -110,6 +110,8 @@ class SearchClockTest : public ::testing::Test {
         }
         NET_SetQueryClock(Clock);
         NET_SetQueryTransport(&fake_transport, &fake_lookups);
+        // A search an earlier test left behind is not this test's.
+        NET_ResetQueries();
     }
     void TearDown() override {
         next_start = world.now + 1000000;

@@ -151,6 +151,8 @@ TEST(NetUdp, FullInternTableDoublesAndKeepsItsEndpoints) {
 }
 
 TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
+    // A socket of its own: what an earlier test left queued (a flood) is not this test's.
+    NET_SDL_Shutdown();
     NET_Failure failure;
     ASSERT_TRUE(NET_SDL_InitClient(&failure)) << failure.message;
     FakeUdpResponder echo([](const std::string &request) {
@@ -200,6 +202,8 @@ TEST(NetUdp, DatagramsTravelBothWaysAndTheSenderIsInterned) {
 // Senders nobody asked take no memory: each comes in the one scratch endpoint, with its own
 // address, until it is kept; a kept sender's later datagrams come from its lasting endpoint.
 TEST(NetUdp, SendersAreInternedOnlyWhenKept) {
+    // A socket of its own: what an earlier test left queued (a flood) is not this test's.
+    NET_SDL_Shutdown();
     NET_Failure failure;
     ASSERT_TRUE(NET_SDL_InitClient(&failure)) << failure.message;
     std::vector<std::unique_ptr<FakeUdpResponder>> senders;
