@@ -498,6 +498,10 @@ TEST_F(ShellStartupTest, LaunchWithTempOnAFullDiskStartsNoGameAndEndsWithMinusOn
         EXPECT_EQ(result.err, "Error opening response file\n");
         EXPECT_EQ(NamesIn(launch.temp.path()), std::vector<std::string>{"filler"});
     });
+    // Where no full disk could be made the setup never ran, so nothing was saved to look at.
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
     EXPECT_FALSE(FileExists(launch.record_path)) << "the game was started";
     EXPECT_EQ(ReadTextFile(main_path).rfind("mouse_sensitivity             7\n", 0), 0u)
         << "saved before the launch";

@@ -11,7 +11,8 @@
 // exist), holding `files` (name to bytes) and then a file "filler" that takes every block left.
 // Files and directories can still be made there, but nothing written into them reaches it. A
 // failed check in `body` fails the test. Where no mount namespace can be made (it takes root)
-// the test skips outside CI and fails in CI (SKIP_OUTSIDE_CI).
+// the test skips outside CI and fails in CI (SKIP_OUTSIDE_CI). A skip returns from this function
+// only: a test whose own checks after it need the body to have run returns when IsSkipped().
 void RunWithFullFileSystem(const std::string &directory,
                            const std::map<std::string, std::string> &files,
                            const std::function<void()> &body);
