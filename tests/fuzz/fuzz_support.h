@@ -30,17 +30,16 @@ inline void FuzzCatchExits() {
 inline const std::string &FuzzScratchDirectory() {
     // Never destroyed: the exit handler that removes the directory still needs the name.
     static const std::string *directory = [] {
-        std::string base = "/dev/shm";
-        if (FILE *probe = fopen("/dev/shm/.", "r")) {
-            fclose(probe);
-        } else {
-            const char *tmp = getenv("TMPDIR");
-            base = tmp != nullptr ? tmp : "/tmp";
-        }
-        auto *name = new std::string(base + "/qv-fuzz-XXXXXX");
+        // In memory where the system has /dev/shm and lets us write there (a container or a
+        // chroot may not), otherwise in TMPDIR or /tmp.
+        auto *name = new std::string("/dev/shm/qv-fuzz-XXXXXX");
         if (mkdtemp(name->data()) == nullptr) {
-            perror("mkdtemp");
-            abort();
+            const char *tmp = getenv("TMPDIR");
+            *name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qv-fuzz-XXXXXX";
+            if (mkdtemp(name->data()) == nullptr) {
+                perror("mkdtemp");
+                abort();
+            }
         }
         atexit([] {
             std::error_code ignored;
