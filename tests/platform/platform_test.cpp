@@ -778,18 +778,13 @@ TEST(PlatformEnd, RunDirectoryStaysWhileItsProgramRuns) {
     }
     EXPECT_EQ(ReadFileBytes(dir.File("read-late")), "-one\n");
     PL_RemoveEndedRuns(runs.c_str(), "run-");
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(runs)) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names.size(), 2u) << "the running program's directory was removed";
+    EXPECT_EQ(NamesIn(runs).size(), 2u) << "the running program's directory was removed";
     dir.Write("end-now", "");
     bool removed = false;
     for (int i = 0; i < 500 && !removed; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         PL_RemoveEndedRuns(runs.c_str(), "run-");
-        removed = std::distance(std::filesystem::directory_iterator(runs),
-                                std::filesystem::directory_iterator()) == 1;
+        removed = NamesIn(runs).size() == 1;
     }
     EXPECT_TRUE(removed) << "the ended run was left";
     EXPECT_TRUE(std::filesystem::exists(other));

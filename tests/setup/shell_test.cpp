@@ -655,11 +655,7 @@ TEST_F(ShellStartupTest, UserdirMovesTheFilesAndTheGameIntoTheFamilysOwnDirector
         EXPECT_TRUE(fs::equivalent(PathFromUtf8(run.working_directory), PathFromUtf8(directory)))
             << run.working_directory;
         if (!c.directory.empty()) {
-            std::vector<std::string> in_home;
-            for (const auto &entry : fs::directory_iterator(PathFromUtf8(home.path()))) {
-                in_home.push_back(Utf8FromPath(entry.path().filename()));
-            }
-            EXPECT_EQ(in_home, std::vector<std::string>{".local"});
+            EXPECT_EQ(NamesIn(home.path()), std::vector<std::string>{".local"});
         }
     }
 }
