@@ -452,8 +452,12 @@ TEST_F(TerminalScreenTest, SmallTerminalSaysWhatItNeedsAndALargerOneCentresTheSc
     ASSERT_TRUE(terminal.started());
     EXPECT_TRUE(terminal.WaitForText("Please make this terminal at least 80x25 (it is 60x20)."))
         << terminal.Capture();
-    // Keys typed blind do nothing.
+    // Keys typed blind do nothing. The key is read before the terminal is large enough: a
+    // second small size comes first, and its message shows only once the setup has woken for it.
     terminal.Keys({"Enter"});
+    terminal.Tmux({"resize-window", "-x", "70", "-y", "22"});
+    ASSERT_TRUE(terminal.WaitForText("Please make this terminal at least 80x25 (it is 70x22)."))
+        << terminal.Capture();
 
     terminal.Tmux({"resize-window", "-x", "100", "-y", "30"});
     ASSERT_TRUE(terminal.WaitForText("Main Menu")) << terminal.Capture();
