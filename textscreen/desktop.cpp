@@ -51,6 +51,11 @@ struct Desktop {
     std::vector<HoverArea> hover_areas;
     int drawn_mouse_x = -1;
     int drawn_mouse_y = -1;
+
+    // The cell of the active window's focused control in the last picture, if it had a window.
+    bool focus_noted = false;
+    int focus_x = 0;
+    int focus_y = 0;
 };
 
 Desktop desktop;
@@ -171,6 +176,7 @@ void TS_SetDesktopTitle(const char *title) {
 
 void TS_DrawDesktop() {
     desktop.hover_areas.clear();
+    desktop.focus_noted = false;
     TS_GetMousePosition(&desktop.drawn_mouse_x, &desktop.drawn_mouse_y);
     TS_InitClipArea();
     FillDesktop();
@@ -201,6 +207,21 @@ void TS_RequestDesktopPass() {
 
 void TS_NoteHoverArea(int x, int y, int w, int h) {
     desktop.hover_areas.push_back({x, y, w, h});
+}
+
+void TS_NoteFocusCell(int x, int y) {
+    desktop.focus_noted = true;
+    desktop.focus_x = x;
+    desktop.focus_y = y;
+}
+
+int TS_GetFocusCell(int *x, int *y) {
+    if (!desktop.focus_noted) {
+        return 0;
+    }
+    *x = desktop.focus_x;
+    *y = desktop.focus_y;
+    return 1;
 }
 
 void TS_SetDrawHook(TS_DrawHook hook, void *user_data) {

@@ -58,6 +58,17 @@ void TS_EndDesktopSession();
 // drawing pass draws nothing.
 void TS_NoteHoverArea(int x, int y, int w, int h);
 
+// Drawing notes the cell where a reader of the screen belongs: TS_DrawWindow the first row of
+// the active window's content, TS_SetWidgetBG the top-left of the focused control, a control
+// being edited its typing position. The last note of a drawing pass holds.
+void TS_NoteFocusCell(int x, int y);
+
+// The cell the last drawing of the desktop noted: where the active window's focused control
+// begins, or where typing goes while it is edited; in a window with no control to choose (a
+// message box), the start of its first row below the title. The terminal's cursor rests there,
+// for screen readers that follow it. 0, with x and y untouched, when no window was drawn.
+int TS_GetFocusCell(int *x, int *y);
+
 // Runs until the last window has closed; draws the desktop on a pass only when it was marked
 // for one.
 void TS_MainLoop();

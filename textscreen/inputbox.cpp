@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "textscreen/button.h"
+#include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/input.h"
 #include "textscreen/keys.h"
@@ -197,6 +198,11 @@ void InputBoxDraw(TS_Widget *widget) {
         written = length;
     }
 
+    if (typing_here) {
+        // The next character goes where the typing cursor blinks (the last cell of a box too
+        // narrow to show it).
+        TS_NoteFocusCell(widget->x + (written < width ? written : width - 1), widget->y);
+    }
     if (written < width && typing_here) {
         TS_BGColor(TS_COLOR_BLACK, 1);
         TS_DrawCodeString("_");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "textscreen/desktop.h"
 #include "textscreen/draw.h"
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
@@ -230,6 +231,12 @@ void SpinControlDraw(TS_Widget *widget) {
         TS_DrawCodeString(std::string(static_cast<size_t>(padding), ' ').c_str());
     }
     TS_DrawCodeString(spin->buffer);
+    if (widget->has_focus && spin->editing) {
+        // Digits are typed at the end of the number.
+        int x, y;
+        TS_GetXY(&x, &y);
+        TS_NoteFocusCell(x, y);
+    }
 
     TS_RestoreColors(&colors);
     TS_FGColor(TS_COLOR_BRIGHT_CYAN);

@@ -28,6 +28,7 @@ constexpr int enter = KEY_ENTER;
 #include "platform/platform.h"
 #include "platform/terminal.h"
 #include "textscreen/cell.h"
+#include "textscreen/desktop.h"
 #include "textscreen/input.h"
 #include "textscreen/keys.h"
 #include "textscreen/screen.h"
@@ -493,14 +494,17 @@ int ExtendedKey(int code) {
     return 0;
 }
 
+int ClampedTo(int v, int hi) {
+    return v < 0 ? 0 : v > hi ? hi : v;
+}
+
 int MouseReport() {
     MEVENT event;
     if (getmouse(&event) != OK) {
         return kNoReport;
     }
-    const auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
-    tstate.mouse_x = clamp(event.x - tstate.left, TS_SCREEN_W - 1);
-    tstate.mouse_y = clamp(event.y - tstate.top, TS_SCREEN_H - 1);
+    tstate.mouse_x = ClampedTo(event.x - tstate.left, TS_SCREEN_W - 1);
+    tstate.mouse_y = ClampedTo(event.y - tstate.top, TS_SCREEN_H - 1);
     if ((event.bstate & BUTTON_SHIFT) != 0) {
         tstate.modifiers |= kShift;
     }
@@ -609,6 +613,23 @@ bool ShowCells(const unsigned char *cells) {
         }
     }
     return changed;
+}
+
+// Screen readers follow the terminal's cursor: it rests on the active window's chosen control,
+// or where typing goes. It stays hidden: the control's highlight, and an input box's blinking
+// cursor, show sighted players where it is. True when it has to move.
+bool PlaceCursor() {
+    int x, y;
+    if (TS_GetFocusCell(&x, &y) == 0) {
+        return false;
+    }
+    const int row = tstate.top + ClampedTo(y, TS_SCREEN_H - 1);
+    const int column = tstate.left + ClampedTo(x, TS_SCREEN_W - 1);
+    if (getcury(stdscr) == row && getcurx(stdscr) == column) {
+        return false;
+    }
+    wmove(stdscr, row, column);
+    return true;
 }
 
 } // namespace
@@ -733,7 +754,9 @@ int TS_RefreshTerminalScreen() {
         }
         return redraw ? 1 : 0;
     }
-    if (!ShowCells(cells) && !redraw) {
+    // The cells move the terminal library's cursor: it goes back to its place after them.
+    const bool changed = ShowCells(cells);
+    if (!PlaceCursor() && !changed && !redraw) {
         return 0;
     }
     // The terminal library sends only what differs from the picture it knows is there.

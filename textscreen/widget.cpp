@@ -159,6 +159,8 @@ int TS_HoveringOverWidget(TS_Widget *widget) {
 
 void TS_SetWidgetBG(TS_Widget *widget) {
     if (widget->has_focus) {
+        // Where the highlight is, a reader of the screen belongs too.
+        TS_NoteFocusCell(widget->x, widget->y);
         TS_BGColor(TS_COLOR_GREY, 0);
     } else if (TS_HoveringOverWidget(widget)) {
         TS_BGColor(TS_COLOR_CYAN, 0);

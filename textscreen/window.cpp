@@ -274,6 +274,11 @@ void TS_DrawWindow(TS_Window *window) {
 
     TS_DrawWindowFrame(window->title, window->frame_x, window->frame_y, window->frame_w,
                        window->frame_h);
+    // Below the content's own separator, which sits on the divider or the top border, begins
+    // what a window without a control to choose says; a focused control notes itself instead.
+    if (content->has_focus) {
+        TS_NoteFocusCell(content->x, content->y + 1);
+    }
     TS_DrawWidget(content);
 
     // Only a window with actions leaves rows between its content and the bottom border.

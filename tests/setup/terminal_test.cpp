@@ -198,20 +198,34 @@ class TerminalSession {
         std::snprintf(hex[2], sizeof hex[2], "%02x", 33 + row);
         Bytes({"1b", "5b", "4d", hex[0], hex[1], hex[2]});
     }
-    // Clicks with the left button where `text` first shows; false when it does not.
-    bool Click(const std::string &text) const {
+    // The cell where `text` first shows in the pane; false when it does not.
+    bool Find(const std::string &text, int *column, int *row) const {
         const std::vector<std::string> lines = Lines(Capture());
-        for (size_t row = 0; row < lines.size(); ++row) {
-            const size_t at = lines[row].find(text);
+        for (size_t y = 0; y < lines.size(); ++y) {
+            const size_t at = lines[y].find(text);
             if (at != std::string::npos) {
-                const int column =
-                    static_cast<int>(TS_UTF8Length(lines[row].substr(0, at).c_str()));
-                Mouse(0, column, static_cast<int>(row));
-                Mouse(3, column, static_cast<int>(row));
+                *column = static_cast<int>(TS_UTF8Length(lines[y].substr(0, at).c_str()));
+                *row = static_cast<int>(y);
                 return true;
             }
         }
         return false;
+    }
+    // Clicks with the left button where `text` first shows; false when it does not.
+    bool Click(const std::string &text) const {
+        int column, row;
+        if (!Find(text, &column, &row)) {
+            return false;
+        }
+        Mouse(0, column, row);
+        Mouse(3, column, row);
+        return true;
+    }
+    // The terminal's cursor, as "column,row".
+    std::string Cursor() const {
+        std::string cursor = Tmux({"display-message", "-p", "#{cursor_x},#{cursor_y}"}).out;
+        cursor.erase(cursor.find_last_not_of("\n") + 1);
+        return cursor;
     }
 
     std::string File(const std::string &name) const { return dir_ + "/" + name; }
@@ -573,6 +587,53 @@ TEST_F(TerminalScreenTest, BlinkingCellsBlinkWithoutInput) {
     // And typed text beyond ASCII arrives as typed.
     terminal.Keys({"-l", "\u00e9"});
     EXPECT_TRUE(terminal.WaitForText("Player name:  player\u00e9")) << terminal.Capture();
+}
+
+// A screen reader follows the terminal's cursor: it rests where the chosen control begins, as
+// the player moves through the main menu and a dialog, and where typing goes in a box being
+// edited.
+TEST_F(TerminalScreenTest, TheCursorRestsOnTheChosenControl) {
+    ASSERT_TRUE(StartAtMainMenu());
+    const TerminalSession &terminal = session();
+    struct Step {
+        std::vector<std::string> keys;
+        // The cursor is `offset` cells right of where this first shows.
+        const char *text;
+        int offset;
+    };
+    const Step steps[] = {
+        {{}, "Configure Display", 0},
+        {{"Down"}, "Configure Sound", 0},
+        {{"Down", "Down"}, "Configure Mouse", 0},
+        {{"Up"}, "Configure Keyboard", 0},
+        {TmuxKeys(Repeated(kDown, 7)), "Multiplayer Configuration", 0},
+        {{"Enter"}, "Player name:  player", 14},
+        {{"Down"}, "#1  Hang on, back in a moment.", 4},
+        {{"Up"}, "Player name:  player", 14},
+        // Editing: after the name, where the next character goes.
+        {{"Enter"}, "Player name:  player", 20},
+        {{"-l", "Ad"}, "Player name:  playerAd", 22},
+        {{"Enter"}, "Player name:  playerAd", 14},
+        {{"Escape"}, "Multiplayer Configuration", 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.text) + " +" + std::to_string(step.offset));
+        if (!step.keys.empty()) {
+            terminal.Keys(step.keys);
+        }
+        std::string expected = "(not shown)";
+        std::string cursor;
+        EXPECT_TRUE(WaitUntil([&] {
+            int column, row;
+            if (terminal.Find(step.text, &column, &row)) {
+                expected = std::to_string(column + step.offset) + "," + std::to_string(row);
+            }
+            cursor = terminal.Cursor();
+            return cursor == expected;
+        })) << "the cursor is at "
+            << cursor << ", not " << expected << "\n"
+            << terminal.Capture();
+    }
 }
 
 // A terminal that cannot place the cursor cannot show the screen: the setup says so and ends.

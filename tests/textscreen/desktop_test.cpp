@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -23,8 +24,11 @@
 #include "textscreen/keys.h"
 #include "textscreen/label.h"
 #include "textscreen/screen.h"
+#include "textscreen/scrollpane.h"
+#include "textscreen/spincontrol.h"
 #include "textscreen/strut.h"
 #include "textscreen/table.h"
+#include "textscreen/utf8.h"
 #include "textscreen/window.h"
 
 #ifdef _WIN32
@@ -408,6 +412,82 @@ TEST_F(DesktopTest, KeysWithoutAnyWindowAreDropped) {
     TsPushScancode(SDL_SCANCODE_F1);
     TS_DispatchEvents();
     EXPECT_FALSE(SDL_PollEvent(nullptr));
+}
+
+// What the screen shows from `dx` cells right of the cell the last drawing noted for a reader.
+std::string ShownAtFocusCell(int dx, int length) {
+    int x, y;
+    if (TS_GetFocusCell(&x, &y) == 0) {
+        return "(no cell)";
+    }
+    return TsScreenRow(y, x + dx, length);
+}
+
+// The cell where a reader of the screen belongs (the terminal's cursor) follows the chosen control
+// through a table, a nested box, a scroll pane and a window on top; while a control is edited it
+// is where typing goes. Read back from the screen: the cell shows what the player chose.
+TEST_F(DesktopTest, FocusCellFollowsTheChosenControlAndTheTypingPosition) {
+    char *name = strdup("ab");
+    int count = 5;
+    TS_Table *rows = TS_NewTable(1);
+    for (const char *label : {"Row 1", "Row 2", "Row 3", "Row 4", "Row 5"}) {
+        TS_AddToTable(rows, TS_NewButton(label));
+    }
+    TS_Window *window = TS_NewWindow("Choices");
+    TS_AddWidgets(window, TS_NewButton("First"), TS_NewButton("Second"),
+                  TS_NewHorizBox(TS_NewLabel("Name "), TS_NewInputBox(&name, 10), nullptr),
+                  TS_NewHorizBox(TS_NewLabel("Count "), TS_NewSpinControl(&count, 0, 99), nullptr),
+                  TS_NewScrollPane(20, 2, rows), nullptr);
+
+    struct Step {
+        std::vector<SDL_Scancode> keys;
+        const char *typed;
+        int dx;
+        const char *shown;
+    };
+    const auto down = [](int times) { return std::vector<SDL_Scancode>(times, SDL_SCANCODE_DOWN); };
+    const Step steps[] = {
+        {{}, nullptr, 0, "First"},
+        {down(1), nullptr, 0, "Second"},
+        {down(1), nullptr, 0, "ab "},
+        // Editing: the typing cursor's cell, after the text.
+        {{SDL_SCANCODE_RETURN}, nullptr, -2, "ab_"},
+        {{}, "c", -3, "abc_"},
+        {{SDL_SCANCODE_RETURN}, nullptr, 0, "abc "},
+        {down(1), nullptr, 0, "\u2190   5 \u2192"},
+        // A number being typed grows leftwards from the cell before the right arrow.
+        {{SDL_SCANCODE_RETURN, SDL_SCANCODE_4, SDL_SCANCODE_2}, nullptr, -2, "42 \u2192"},
+        {{SDL_SCANCODE_RETURN}, nullptr, 0, "\u2190  42 \u2192"},
+        {down(1), nullptr, 0, "Row 1"},
+        // Scrolled into the pane's two rows.
+        {down(4), nullptr, 0, "Row 5"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.shown);
+        for (SDL_Scancode key : step.keys) {
+            TsPushScancode(key);
+        }
+        if (step.typed != nullptr) {
+            TsPushText(step.typed);
+        }
+        TsDispatchAll();
+        TS_DrawDesktop();
+        EXPECT_EQ(ShownAtFocusCell(step.dx, static_cast<int>(TS_UTF8Length(step.shown))),
+                  step.shown);
+    }
+    int x, y;
+    ASSERT_EQ(TS_GetFocusCell(&x, &y), 1);
+    EXPECT_EQ(TsCellAttr(x, y) >> 4, TS_COLOR_GREY) << "the cell is on the highlight";
+
+    // A window with nothing to choose: the start of what it says, not a control below it.
+    TS_MessageBox("Note", "Saved.\nAll is well.");
+    TS_DrawDesktop();
+    EXPECT_EQ(ShownAtFocusCell(0, 12), "Saved.      ");
+
+    TsCloseAllWindows();
+    TS_DrawDesktop();
+    EXPECT_EQ(TS_GetFocusCell(&x, &y), 0);
+    free(name);
 }
 
 // Guards the tests that run the real main loop: if the loop fails to end by itself, quit
