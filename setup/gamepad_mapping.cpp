@@ -3,16 +3,11 @@
 
 #include <SDL.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <tuple>
 
-#include "foundation/message.h"
-#include "platform/platform.h"
 #include "setup/controls/gamepad_axis.h"
-#include "setup/launcher.h"
 
 namespace {
 
