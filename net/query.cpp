@@ -186,9 +186,11 @@ unsigned int NewTicket() {
 }
 
 // Takes the answers of finished lookups, gives up those that ran out of time (counted from when
-// each was asked, started or not), and starts waiting ones while there is room: the master's
-// first, on places of its own. A lookup that cannot be started is given up at once instead of
-// waiting for a place that may never come.
+// each was asked, started or not), and starts waiting ones while there is room. The master's
+// lookup, on places of its own, is asked first because it is the first lookup added: a master
+// search adds it right after the reset, and listed names come only from the master's entry,
+// made once its lookup has left the list. A lookup that cannot be started is given up at once
+// instead of waiting for a place that may never come.
 void AdvanceLookups(unsigned int now) {
     std::vector<PendingLookup> &lookups = query.search.lookups;
     if (lookups.empty()) {
@@ -216,8 +218,6 @@ void AdvanceLookups(unsigned int now) {
         running += lookups[i].ticket != 0 && !lookups[i].master ? 1 : 0;
         ++i;
     }
-    std::stable_partition(lookups.begin(), lookups.end(),
-                          [](const PendingLookup &lookup) { return lookup.master; });
     for (size_t i = 0; i < lookups.size();) {
         PendingLookup &lookup = lookups[i];
         if (lookup.ticket != 0) {
