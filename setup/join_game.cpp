@@ -33,8 +33,6 @@ constexpr size_t kDescriptionLength = 46;
 constexpr unsigned int kUnwatchedPollMs = 4;
 
 TS_Window *server_list_window = nullptr;
-// A thread wakes the main loop when a reply arrives (see search_wake.h).
-bool search_watched = false;
 // The rows' data, owned here because the buttons that point at it cannot free it; they all
 // belong to the current list window and are dropped when the next one opens.
 std::vector<std::unique_ptr<ServerRow>> server_rows;
@@ -50,7 +48,9 @@ void PollCallback(void *user_data) {
 // The main loop sleeps between poll steps until a reply arrives, a lookup finishes, input comes,
 // or the search's next deadline.
 void StartWaking(TS_Table *table) {
-    search_watched = StartSearchWake(NET_SDL_Socket());
+    // A thread wakes the main loop when a reply arrives (see search_wake.h); without one,
+    // SleepUntilNextStep looks for replies now and then.
+    StartSearchWake(NET_SDL_Socket());
     NET_SetQueryWakeHook(TS_WakeMainLoop);
     TS_SetPeriodicCallback(PollCallback, table, 1);
 }
@@ -58,7 +58,7 @@ void StartWaking(TS_Table *table) {
 void SleepUntilNextStep(TS_Table *table) {
     RearmSearchWake();
     unsigned int wait = NET_QueryWaitTime();
-    if (!search_watched) {
+    if (!SearchWakeWatching()) {
         wait = std::min(wait, kUnwatchedPollMs);
     }
     // A period of 0 is no limit: the wait ends on a reply, a lookup or input only.
@@ -70,7 +70,6 @@ void StopWaking() {
     TS_SetPeriodicCallback(nullptr, nullptr, 0);
     NET_SetQueryWakeHook(nullptr);
     StopSearchWake();
-    search_watched = false;
 }
 
 void AddRowCallback(NET_Endpoint *endpoint, NET_ServerInfo *info, unsigned int ping,

@@ -15,5 +15,5 @@ void RearmSearchWake();
 // Ends the watch and its thread; nothing wakes the loop afterwards.
 void StopSearchWake();
 
-// For tests: a watch is running.
+// Whether a watch is running: a thread that will wake the loop on the next datagram.
 bool SearchWakeWatching();
