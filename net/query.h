@@ -79,10 +79,10 @@ inline constexpr unsigned int NET_NO_WAIT_LIMIT = UINT_MAX;
 
 // Milliseconds from now until a poll step next has something to do by the clock alone: a query
 // or a retry falling due (queries leave more than 49 ms apart), an asked entry to give up, a
-// lookup's time limit. 0: due now; NET_NO_WAIT_LIMIT: nothing is timed (no search runs, or it
-// waits only for datagrams and lookups). Datagrams arriving on the search's socket
-// (NET_SDL_Socket) and finished lookups (the wake hook below) are not counted: a caller that
-// blocks waits for them beside this time.
+// lookup's time limit. 0: due now; NET_NO_WAIT_LIMIT: nothing is timed (no search runs, it has
+// ended, or it failed). Datagrams arriving on the search's socket (NET_SDL_Socket) and finished
+// lookups (the wake hook below) are not counted: a caller that blocks waits for them beside this
+// time.
 unsigned int NET_QueryWaitTime();
 
 // Called, from any thread, whenever a poll step has something new to do that is neither a
