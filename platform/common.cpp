@@ -89,8 +89,8 @@ std::string_view ReadsAs(std::string_view bytes) {
     }
 }
 
-// `text` laid out from an offset where a page begins so that no line runs over the end of a
-// page (blanks fill the rest of a page), so a copy cut short holds whole lines only.
+// `text` added to `*out`, which begins at file offset `offset`, so that no line runs over the
+// end of a page (blanks fill the rest of a page): a copy cut short holds whole lines only.
 void AppendLaidOut(std::string *out, size_t offset, std::string_view text) {
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -124,8 +124,8 @@ int RewriteInPlace(InPlaceFile &file, std::string_view bytes) {
     const size_t copy_at = std::max(raw.size(), bytes.size());
     std::string copy = "\n" + std::string(copy_at - raw.size(), ' ');
     copy += kCopyStart;
-    copy.append(kPage - (raw.size() + copy.size()) % kPage, ' ');
-    AppendLaidOut(&copy, raw.size() + copy.size(), old);
+    copy.append((kPage - (raw.size() + copy.size()) % kPage) % kPage, ' ');
+    AppendLaidOut(&copy, raw.size(), old);
     copy += kCopyEnd;
     error = file.WriteAt(raw.size(), copy);
     if (error == 0) {

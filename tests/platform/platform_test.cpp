@@ -31,6 +31,8 @@
 #include "tests/support/syscall_faults.h"
 
 #include <fcntl.h>
+#include <set>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #endif
@@ -475,6 +477,89 @@ TEST(PlatformSaveFaults, EachFailureIsReportedAndTheOldFileKept) {
             expected.push_back("main.cfg.link");
         }
         EXPECT_EQ(NamesIn(dir.path()), expected) << "left beside the file";
+    }
+}
+
+// Lines of settings as a game's file holds them, `size` bytes in all, lines of many lengths.
+std::string SettingsText(const std::string &name, size_t size) {
+    std::string text;
+    for (int i = 0; text.size() + 60 < size; ++i) {
+        text += name + "_" + std::to_string(i) + " \"" + std::string(i % 41, 'v') + "\"\n";
+    }
+    text += name + "_last " + std::string(size - text.size() - name.size() - 7, 'x') + "\n";
+    return text;
+}
+
+// A save in place killed as it writes, its write cut at the end of a page (as the kernel may
+// cut it): the file holds the old text and whole lines of its copy only, never half a line,
+// which a game would read as the line's value. Each page end in turn, through the file size
+// limit, whose signal ends the save there.
+TEST(PlatformSaveFaults, InPlaceSaveCutAtAnyPageEndLeavesWholeLinesOnly) {
+    constexpr size_t kPage = 4096;
+    constexpr int kCut = 9;
+    const struct {
+        const char *name;
+        size_t old_size, new_size;
+    } cases[] = {
+        {"old text within a page", 3000, 2000},
+        {"old text of two pages", 6000, 5000},
+        {"old text of three pages", 10000, 2000},
+        {"old text ending at a page end", 2 * kPage, 3000},
+        {"new text longer, the copy after it", 6000, 13000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old_text = SettingsText("old", c.old_size);
+        const std::string new_text = SettingsText("new", c.new_size);
+        ASSERT_EQ(old_text.size(), c.old_size);
+        std::set<std::string> old_lines;
+        for (size_t at = 0; at < old_text.size();) {
+            const size_t end = old_text.find('\n', at);
+            old_lines.insert(old_text.substr(at, end - at));
+            at = end + 1;
+        }
+        bool whole = false;
+        for (size_t limit = (c.old_size / kPage + 1) * kPage; !whole; limit += kPage) {
+            SCOPED_TRACE("cut at " + std::to_string(limit));
+            ASSERT_LT(limit, 8 * kPage) << "the save never ended";
+            TempDir dir;
+            const std::string path = dir.Write("main.cfg", old_text);
+            std::filesystem::create_hard_link(path, dir.File("main.cfg.link"));
+            ChildResult result = RunInChild([&] {
+                struct sigaction cut {};
+                cut.sa_handler = [](int) { _exit(kCut); };
+                sigemptyset(&cut.sa_mask);
+                struct rlimit size {};
+                getrlimit(RLIMIT_FSIZE, &size);
+                size.rlim_cur = limit;
+                if (sigaction(SIGXFSZ, &cut, nullptr) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) {
+                    ExitCannotRunHere(std::string("no file size limit: ") + strerror(errno));
+                }
+                fprintf(stderr, "%d", PL_SaveFile(path.c_str(), new_text, PL_SaveKind::user_file));
+            });
+            SKIP_OUTSIDE_CI_IF_CANNOT_RUN(result);
+            const std::string bytes = ReadFileBytes(path);
+            if (result.exit_status == 0) {
+                EXPECT_EQ(result.err, "0");
+                EXPECT_EQ(bytes, new_text);
+                whole = true;
+                continue;
+            }
+            ASSERT_EQ(result.exit_status, kCut) << result.err;
+            ASSERT_EQ(bytes.size(), limit);
+            ASSERT_EQ(bytes.substr(0, old_text.size()), old_text);
+            for (size_t at = old_text.size(); at < bytes.size();) {
+                size_t end = bytes.find('\n', at);
+                end = end == std::string::npos ? bytes.size() : end;
+                // The blanks that fill the rest of a page run on into the line after them.
+                const size_t first = bytes.find_first_not_of(" \t", at);
+                if (first < end) {
+                    const std::string line = bytes.substr(first, end - first);
+                    EXPECT_TRUE(old_lines.contains(line)) << "half a line: \"" << line << '"';
+                }
+                at = end + 1;
+            }
+        }
     }
 }
 
