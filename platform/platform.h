@@ -188,13 +188,14 @@ void PL_ConnectStandardStreams();
 
 // Creates a run's private directory inside `parent` as PL_MakePrivateDirectory does, registers it
 // with PL_RemoveAtEnd and holds it: while this process lives, and after that while any program
-// PL_RunProgram started from here still runs, PL_RemoveEndedRuns leaves it alone. On failure
-// nothing is left.
+// PL_RunProgram started from here still runs, PL_RemoveEndedRuns leaves it alone. On Windows
+// the program is not handed the hold, so once this process has ended the directory stays only
+// while the program holds one of its files open. On failure nothing is left.
 int PL_MakeRunDirectory(const char *parent, const char *prefix, std::string *created);
 
 // Removes the run directories that ended runs left in `parent` (a setup ended by a signal while
-// its game ran leaves them to the game): those named `prefix` and six characters, this user's
-// and held by nobody, with the files in them.
+// its game ran leaves them to the game): those named `prefix` and the random characters
+// PL_MakePrivateDirectory adds, this user's and held by nobody, with the files in them.
 void PL_RemoveEndedRuns(const char *parent, const char *prefix);
 
 // From now on SIGTERM, SIGINT and SIGHUP end the process at once, whatever it is doing (its

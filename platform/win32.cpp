@@ -169,6 +169,9 @@ int ErrorOf(bool succeeded) {
 // Set while PL_RunProgram waits for a program: its run's files are then left to it.
 std::atomic<bool> program_running{false};
 
+// The length of RandomSuffix().
+constexpr size_t kSuffixLength = 16;
+
 // Random hex digits for names nobody can guess, from the system's random source.
 std::wstring RandomSuffix() {
     static const wchar_t digits[] = L"0123456789abcdef";
@@ -183,6 +186,12 @@ std::wstring RandomSuffix() {
         }
     }
     return text;
+}
+
+// Whether `name` ends, from `at`, in a suffix as RandomSuffix() gives.
+bool HasRandomSuffix(const std::wstring &name, size_t at) {
+    return name.size() == at + kSuffixLength &&
+           name.find_first_not_of(L"0123456789abcdef", at) == std::wstring::npos;
 }
 
 // A stream for a file handle: the stream takes the handle over. When it cannot be made the
@@ -568,14 +577,10 @@ class HandleInPlace final : public InPlaceFile {
 };
 
 // The new files of a save are named "." and the target's name, a dot and RandomSuffix().
-constexpr size_t kSuffixLength = 16;
-
 bool IsTemporaryNameOf(const std::wstring &name, const std::wstring &base) {
-    if (name.size() != base.size() + 2 + kSuffixLength || name[0] != L'.' ||
-        name.compare(1, base.size(), base) != 0 || name[base.size() + 1] != L'.') {
-        return false;
-    }
-    return name.find_first_not_of(L"0123456789abcdef", base.size() + 2) == std::wstring::npos;
+    return name.size() > base.size() + 1 && name[0] == L'.' &&
+           name.compare(1, base.size(), base) == 0 && name[base.size() + 1] == L'.' &&
+           HasRandomSuffix(name, base.size() + 2);
 }
 
 // Removes the new files that killed saves of `base` left in `directory`. A save holds its file
@@ -840,8 +845,7 @@ void PL_RemoveEndedRuns(const char *parent, const char *prefix) {
     do {
         const std::wstring name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-            name.size() != wide_prefix.size() + 16 ||
-            name.find_first_not_of(L"0123456789abcdef", wide_prefix.size()) != std::wstring::npos) {
+            !HasRandomSuffix(name, wide_prefix.size())) {
             continue;
         }
         // A setup that still runs holds its directory open without leave to delete it.
