@@ -51,15 +51,17 @@ struct DivertedStream {
     int kept = -1;
 };
 DivertedStream diverted[2] = {{STDOUT_FILENO}, {STDERR_FILENO}};
-bool output_diverted = false;
+// Read by the termination signals' handler, which may come while the main thread puts the
+// output back: whichever takes it first writes the held text, once.
+std::atomic<bool> output_diverted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 FILE *screen_output = nullptr;
 
 // Async-signal-safe: dup2(), pread(), write() and ftruncate() only.
 void PutDivertedOutputBack() {
-    if (!output_diverted) {
+    if (!output_diverted.exchange(false)) {
         return;
     }
-    output_diverted = false;
     for (DivertedStream &stream : diverted) {
         dup2(stream.original, stream.fd);
         char buffer[4096];
@@ -177,11 +179,11 @@ FILE *PL_DivertOutput() {
     }
     // The program's messages flush themselves (foundation/message.h), so nothing of before is
     // left in a buffer to come out in the diverted streams.
-    if (!output_diverted) {
+    if (!output_diverted.load()) {
         for (DivertedStream &stream : diverted) {
             dup2(stream.kept, stream.fd);
         }
-        output_diverted = true;
+        output_diverted.store(true);
     }
     return screen_output;
 }
