@@ -58,8 +58,8 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-// The whole file (`size` bytes, as far as its end lies) plus one byte for the terminator of a
-// last word that ends the file.
+// The whole file (`size_found` bytes, as far as its end lies) plus one byte for the terminator
+// of a last word that ends the file.
 char *ReadWholeFile(FILE *handle, const char *file_name, unsigned long long size_found,
                     long *length) {
     if (size_found >= static_cast<unsigned long long>(INT_MAX)) {
