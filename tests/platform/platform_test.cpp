@@ -582,7 +582,9 @@ TEST(PlatformSave, LockOfAnotherProgramIsWaitedForAFewSecondsAtMost) {
                 close(held);
             });
         }
-        const int error = PL_SaveFile(path.c_str(), "new\n", PL_SaveKind::user_file);
+        // The second save's own text, so that a save past the lock would show.
+        const int error =
+            PL_SaveFile(path.c_str(), let_go_soon ? "new\n" : "newer\n", PL_SaveKind::user_file);
         if (let_go_soon) {
             letting_go.join();
             EXPECT_EQ(error, 0);
