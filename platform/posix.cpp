@@ -866,16 +866,21 @@ int PL_MakeRunDirectory(const char *parent, const char *prefix, std::string *cre
         if (error != 0) {
             return error;
         }
+        // Between the making and the lock another setup starting may take it for one a run
+        // left: gone, locked by that setup to remove it, or removed between our open and lock
+        // (only a directory still at its name is ours). The other setup removes it.
         Descriptor fd(open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const bool locked = fd && flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+        if (!locked && (errno == ENOENT || errno == EWOULDBLOCK)) {
+            continue;
+        }
         struct stat opened;
         struct stat named;
-        if (!fd || flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || fstat(fd.get(), &opened) != 0) {
+        if (!locked || fstat(fd.get(), &opened) != 0) {
             error = errno;
             rmdir(name.c_str());
             return error;
         }
-        // Between the making and the lock another setup may have taken it for one a run left:
-        // only a directory still at its name is ours.
         if (lstat(name.c_str(), &named) != 0 || !SameFile(opened, named)) {
             continue;
         }

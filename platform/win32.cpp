@@ -814,24 +814,35 @@ void PL_ForgetAtEnd(const char *path) {
 }
 
 int PL_MakeRunDirectory(const char *parent, const char *prefix, std::string *created) {
-    std::string name;
-    int error = PL_MakePrivateDirectory(parent, prefix, &name);
-    if (error != 0) {
-        return error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name;
+        int error = PL_MakePrivateDirectory(parent, prefix, &name);
+        if (error != 0) {
+            return error;
+        }
+        const std::wstring wide = Utf8ToWide(name);
+        FileHandle handle(CreateFileW(wide.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        // Between the making and the opening another setup starting may take it for one a run
+        // left: gone, or open to be removed by that setup, which removes it.
+        if (!handle &&
+            (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ||
+             GetLastError() == ERROR_SHARING_VIOLATION)) {
+            continue;
+        }
+        error = handle ? PL_RemoveAtEnd(name.c_str()) : LastError();
+        if (error != 0) {
+            handle.reset();
+            RemoveDirectoryW(wide.c_str());
+            return error;
+        }
+        std::lock_guard<std::mutex> hold(end_paths_lock);
+        held_directories.emplace_back(wide, std::move(handle));
+        *created = std::move(name);
+        return 0;
     }
-    const std::wstring wide = Utf8ToWide(name);
-    FileHandle handle(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    error = handle ? PL_RemoveAtEnd(name.c_str()) : LastError();
-    if (error != 0) {
-        handle.reset();
-        RemoveDirectoryW(wide.c_str());
-        return error;
-    }
-    std::lock_guard<std::mutex> hold(end_paths_lock);
-    held_directories.emplace_back(wide, std::move(handle));
-    *created = std::move(name);
-    return 0;
+    return EEXIST;
 }
 
 void PL_RemoveEndedRuns(const char *parent, const char *prefix) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -810,6 +811,44 @@ TEST(PlatformEnd, ListHasNoSmallLimit) {
     for (int i = 0; i < kPaths; ++i) {
         EXPECT_EQ(FileExists(dir.File("p" + std::to_string(i))), i % 2 == 1) << i;
     }
+}
+
+// Setups starting at once, each removing what ended runs left and then making its own run
+// directory, as every setup starts: one may find another's new directory before that one holds
+// it and take it for a left one, but the other then makes a new one, and never fails.
+TEST(PlatformEnd, SetupsStartingAtOnceEachGetARunDirectory) {
+    TempDir dir;
+    const std::string runs = dir.File("runs");
+    ASSERT_EQ(PL_MakeDirectory(runs.c_str()), 0);
+    constexpr int kSetups = 8;
+    constexpr int kStarts = 400;
+    std::atomic<int> failures{0};
+    std::atomic<int> first_error{0};
+    std::vector<std::thread> setups;
+    for (int i = 0; i < kSetups; ++i) {
+        setups.emplace_back([&] {
+            for (int start = 0; start < kStarts; ++start) {
+                PL_RemoveEndedRuns(runs.c_str(), "run-");
+                std::string run;
+                const int error = PL_MakeRunDirectory(runs.c_str(), "run-", &run);
+                if (error != 0) {
+                    ++failures;
+                    int none = 0;
+                    first_error.compare_exchange_strong(none, error);
+                    continue;
+                }
+                // Ended: its directory is one a run left, for the others to remove.
+                PL_ForgetAtEnd(run.c_str());
+            }
+        });
+    }
+    for (std::thread &setup : setups) {
+        setup.join();
+    }
+    EXPECT_EQ(failures.load(), 0) << "of " << kSetups * kStarts
+                                  << " starts; the first: " << PL_ErrorText(first_error.load());
+    PL_RemoveEndedRuns(runs.c_str(), "run-");
+    EXPECT_EQ(NamesIn(runs), std::vector<std::string>{});
 }
 
 #ifndef _WIN32
