@@ -82,10 +82,7 @@ void RefreshAndCallHook() {
 }
 
 bool MouseOnHelpHint() {
-    TS_NoteHoverArea(kHelpHintColumn, 0, TS_SCREEN_W - kHelpHintColumn, 1);
-    int x, y;
-    TS_GetMousePosition(&x, &y);
-    return y == 0 && x >= kHelpHintColumn;
+    return TS_PointerInArea(kHelpHintColumn, 0, TS_SCREEN_W - kHelpHintColumn, 1) != 0;
 }
 
 void FillDesktop() {
@@ -205,8 +202,12 @@ void TS_RequestDesktopPass() {
     desktop.pass_requested = true;
 }
 
-void TS_NoteHoverArea(int x, int y, int w, int h) {
-    desktop.hover_areas.push_back({x, y, w, h});
+int TS_PointerInArea(int x, int y, int w, int h) {
+    const HoverArea area = {x, y, w, h};
+    desktop.hover_areas.push_back(area);
+    int mouse_x, mouse_y;
+    TS_GetMousePosition(&mouse_x, &mouse_y);
+    return area.Contains(mouse_x, mouse_y) ? 1 : 0;
 }
 
 void TS_NoteFocusCell(int x, int y) {

@@ -53,10 +53,10 @@ void TS_RequestDesktopPass();
 // windows stay on the stack until their openers close them.
 void TS_EndDesktopSession();
 
-// Drawing that depends on where the mouse pointer is notes the area it tested (the widget being
-// hovered over); a pointer move that enters or leaves none of the areas noted since the last
-// drawing pass draws nothing.
-void TS_NoteHoverArea(int x, int y, int w, int h);
+// Whether the mouse pointer is in the area, for drawing that depends on it (the widget being
+// hovered over). The area is noted: a pointer move that enters or leaves none of the areas
+// tested since the last drawing pass draws nothing.
+int TS_PointerInArea(int x, int y, int w, int h);
 
 // Drawing notes the cell where a reader of the screen belongs: TS_DrawWindow the first row of
 // the active window's content, TS_SetWidgetBG the top-left of the focused control, a control

@@ -10,7 +10,6 @@
 #include "platform/format.h"
 #include "textscreen/desktop.h"
 #include "textscreen/draw.h"
-#include "textscreen/input.h"
 #include "textscreen/screen.h"
 #include "textscreen/window.h"
 
@@ -150,11 +149,7 @@ int TS_HoveringOverWidget(TS_Widget *widget) {
     if (owner == nullptr) {
         return 0;
     }
-    TS_NoteHoverArea(widget->x, widget->y, widget->width, widget->height);
-    int x, y;
-    TS_GetMousePosition(&x, &y);
-    return x >= widget->x && x < widget->x + widget->width && y >= widget->y &&
-           y < widget->y + widget->height;
+    return TS_PointerInArea(widget->x, widget->y, widget->width, widget->height);
 }
 
 void TS_SetWidgetBG(TS_Widget *widget) {
