@@ -59,6 +59,10 @@ constexpr unsigned kShift = 1u << TS_MOD_SHIFT;
 constexpr unsigned kCtrl = 1u << TS_MOD_CTRL;
 constexpr unsigned kAlt = 1u << TS_MOD_ALT;
 
+// The presses the terminal reports: three buttons and the wheel's two turns.
+constexpr mmask_t kMouseButtons =
+    BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
+
 enum class Colors { sixteen, eight, none };
 
 struct TerminalState {
@@ -505,29 +509,34 @@ int MouseReport() {
     }
     tstate.mouse_x = ClampedTo(event.x - tstate.left, TS_SCREEN_W - 1);
     tstate.mouse_y = ClampedTo(event.y - tstate.top, TS_SCREEN_H - 1);
-    if ((event.bstate & BUTTON_SHIFT) != 0) {
-        tstate.modifiers |= kShift;
+    struct Held {
+        mmask_t bit;
+        unsigned modifier;
+    };
+    static constexpr Held held[] = {
+        {BUTTON_SHIFT, kShift},
+        {BUTTON_CTRL, kCtrl},
+        {BUTTON_ALT, kAlt},
+    };
+    for (const Held &entry : held) {
+        if ((event.bstate & entry.bit) != 0) {
+            tstate.modifiers |= entry.modifier;
+        }
     }
-    if ((event.bstate & BUTTON_CTRL) != 0) {
-        tstate.modifiers |= kCtrl;
-    }
-    if ((event.bstate & BUTTON_ALT) != 0) {
-        tstate.modifiers |= kAlt;
-    }
-    if ((event.bstate & BUTTON1_PRESSED) != 0) {
-        return KEY_MOUSE_LEFT;
-    }
-    if ((event.bstate & BUTTON2_PRESSED) != 0) {
-        return KEY_MOUSE_MIDDLE;
-    }
-    if ((event.bstate & BUTTON3_PRESSED) != 0) {
-        return KEY_MOUSE_RIGHT;
-    }
-    if ((event.bstate & BUTTON4_PRESSED) != 0) {
-        return KEY_WHEEL_UP;
-    }
-    if ((event.bstate & BUTTON5_PRESSED) != 0) {
-        return KEY_WHEEL_DOWN;
+    struct Button {
+        mmask_t bit;
+        int key;
+    };
+    // In this order: of two buttons in one report, the first here is the one reported.
+    static constexpr Button buttons[] = {
+        {BUTTON1_PRESSED, KEY_MOUSE_LEFT},  {BUTTON2_PRESSED, KEY_MOUSE_MIDDLE},
+        {BUTTON3_PRESSED, KEY_MOUSE_RIGHT}, {BUTTON4_PRESSED, KEY_WHEEL_UP},
+        {BUTTON5_PRESSED, KEY_WHEEL_DOWN},
+    };
+    for (const Button &entry : buttons) {
+        if ((event.bstate & entry.bit) != 0) {
+            return entry.key;
+        }
     }
     return kNoReport;
 }
@@ -682,9 +691,7 @@ int TS_OpenTerminalScreen() {
     nodelay(stdscr, TRUE);
     curs_set(0);
     SetUpColors();
-    tstate.mouse = mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED |
-                                 BUTTON5_PRESSED,
-                             nullptr) != 0;
+    tstate.mouse = mousemask(kMouseButtons, nullptr) != 0;
     mouseinterval(0);
     tstate.restore_bytes = RestoreBytes();
     HoldTerminal();
@@ -846,9 +853,7 @@ void TS_ReturnToTerminalScreen() {
     HoldTerminal();
     reset_prog_mode();
     if (tstate.mouse) {
-        mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED |
-                      BUTTON5_PRESSED,
-                  nullptr);
+        mousemask(kMouseButtons, nullptr);
     }
     // Whatever the program left on the screen, and whatever size the terminal has now.
     tstate.redraw = true;
