@@ -21,7 +21,6 @@ constexpr int enter = KEY_ENTER;
 #undef KEY_HOME
 #undef KEY_END
 #undef KEY_ENTER
-// tstate.h's capability names that read like ordinary words.
 
 #include "textscreen/terminal.h"
 
