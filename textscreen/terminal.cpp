@@ -133,6 +133,8 @@ void SetUpColors() {
 // The attribute and colour pair of a cell's colours: bright foregrounds are colours 8-15, or
 // bold where the terminal has only eight; without colours, light backgrounds are reversed.
 void CellColors(unsigned int fg, unsigned int bg, attr_t *attr, short *pair) {
+    // Set before the switch as well: the compiler cannot tell that its cases cover every value,
+    // and warns at each caller otherwise.
     *attr = A_NORMAL;
     *pair = 0;
     switch (tstate.colors) {
@@ -195,23 +197,23 @@ void PutCell(int x, int y, uint32_t drawn) {
     short pair;
     CellColors(drawn >> 8 & 0x0f, drawn >> 12 & 0x07, &attr, &pair);
     const unsigned int code_point = TS_CodePage[drawn & 0xff];
+    const bool as_is = code_point >= 0x20 && (code_point < 0x80 || tstate.utf8);
+    const cchar_t *fallback = !as_is && code_point >= 0x80 ? NarrowFallback(code_point) : nullptr;
     cchar_t cell;
-    wchar_t text[2] = {L' ', L'\0'};
-    if (code_point >= 0x20 && (code_point < 0x80 || tstate.utf8)) {
-        text[0] = static_cast<wchar_t>(code_point);
-    } else if (code_point >= 0x80) {
-        if (const cchar_t *fallback = NarrowFallback(code_point); fallback != nullptr) {
-            attr_t line_attr = A_NORMAL;
-            short unused_pair = 0;
-            wchar_t line[CCHARW_MAX + 1] = {};
-            getcchar(fallback, line, &line_attr, &unused_pair, nullptr);
-            setcchar(&cell, line, (line_attr & A_ALTCHARSET) | attr, pair, nullptr);
-            mvwadd_wch(stdscr, tstate.top + y, tstate.left + x, &cell);
-            return;
-        }
-        text[0] = L'?';
+    if (fallback != nullptr) {
+        attr_t line_attr = A_NORMAL;
+        short unused_pair = 0;
+        wchar_t line[CCHARW_MAX + 1] = {};
+        getcchar(fallback, line, &line_attr, &unused_pair, nullptr);
+        setcchar(&cell, line, (line_attr & A_ALTCHARSET) | attr, pair, nullptr);
+    } else {
+        // A control character shows blank, one the terminal cannot show as '?'.
+        const wchar_t shown = as_is                ? static_cast<wchar_t>(code_point)
+                              : code_point >= 0x80 ? L'?'
+                                                   : L' ';
+        const wchar_t text[2] = {shown, L'\0'};
+        setcchar(&cell, text, attr, pair, nullptr);
     }
-    setcchar(&cell, text, attr, pair, nullptr);
     mvwadd_wch(stdscr, tstate.top + y, tstate.left + x, &cell);
 }
 
@@ -661,12 +663,16 @@ int TS_OpenTerminalScreen() {
     }
     // From here on only the screen writes to the terminal; messages wait for its end.
     FILE *output = PL_DivertOutput();
-    tstate.screen = newterm(nullptr, output != nullptr ? output : stdout, stdin);
-    if (tstate.screen == nullptr) {
+    // A failure from here on gives back what was taken.
+    const auto give_back = [] {
         PL_RestoreOutput();
         PL_ReleaseTerminal();
         PL_StopTerminalSignals();
         return 0;
+    };
+    tstate.screen = newterm(nullptr, output != nullptr ? output : stdout, stdin);
+    if (tstate.screen == nullptr) {
+        return give_back();
     }
     set_term(tstate.screen);
     // A terminal that cannot put the cursor anywhere (a "dumb" one) cannot show a screen.
@@ -674,10 +680,7 @@ int TS_OpenTerminalScreen() {
         endwin();
         delscreen(tstate.screen);
         tstate.screen = nullptr;
-        PL_RestoreOutput();
-        PL_ReleaseTerminal();
-        PL_StopTerminalSignals();
-        return 0;
+        return give_back();
     }
     if (!PL_GetEnv("ESCDELAY")) {
         set_escdelay(kEscapeDelayMs);
