@@ -675,14 +675,14 @@ int OpenTerminal() {
 } // namespace
 
 int TS_InitScreen() {
-    // The window's own surface is drawn into and sent to the screen as it is; SDL would
-    // otherwise test for and present through OpenGL, which costs more and, without a GPU, runs
-    // a rasteriser in threads of its own. SDL_FRAMEBUFFER_ACCELERATION in the environment still
-    // decides where it is set.
     const TerminalChoice terminal = TerminalFromEnvironment();
     if (terminal == TerminalChoice::asked) {
         return OpenTerminal();
     }
+    // The window's own surface is drawn into and sent to the screen as it is; SDL would
+    // otherwise test for and present through OpenGL, which costs more and, without a GPU, runs
+    // a rasteriser in threads of its own. SDL_FRAMEBUFFER_ACCELERATION in the environment still
+    // decides where it is set.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const bool started = SDL_Init(SDL_INIT_VIDEO) >= 0;
     if (!started || ShowsNothing()) {
