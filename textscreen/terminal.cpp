@@ -449,8 +449,9 @@ int TextOfCharacter(int c) {
     case 27: {
         const int next = AfterEscape();
         if (next == '[' || next == 'O') {
-            UnknownSequence(next);
-            return kNoReport;
+            // The keypad in application mode types its digits and operators, and Enter.
+            const int key = UnknownSequence(next);
+            return key == KEY_ENTER || (key >= 32 && key < 127) ? key : kNoReport;
         }
         if (next >= 0) {
             // Alt and a character types nothing.

@@ -584,9 +584,11 @@ TEST_F(TerminalScreenTest, BlinkingCellsBlinkWithoutInput) {
         return second != first;
     })) << "the screen stood still";
     EXPECT_TRUE(WaitUntil([&] { return terminal.Capture(true) != second; }));
-    // And typed text beyond ASCII arrives as typed.
+    // And typed text beyond ASCII arrives as typed, as do the keypad's digits and operators,
+    // which come as sequences in the keypad mode the screen turns on.
     terminal.Keys({"-l", "\u00e9"});
-    EXPECT_TRUE(terminal.WaitForText("Player name:  player\u00e9")) << terminal.Capture();
+    terminal.Keys({"KP7", "KP0", "KP+", "KP."});
+    EXPECT_TRUE(terminal.WaitForText("Player name:  player\u00e970+.")) << terminal.Capture();
 }
 
 // A screen reader follows the terminal's cursor: it rests where the chosen control begins, as
