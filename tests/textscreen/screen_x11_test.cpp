@@ -44,7 +44,7 @@ class ScreenOnXTest : public ::testing::Test {
     // driver keeps state of its own (and some the sanitizers take for leaks) that no test after
     // this one should inherit.
     void OnX(const std::function<void()> &body) {
-        RunInChild([&] {
+        const ChildResult result = RunInChild([&] {
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("DISPLAY", display_.name().c_str(), 1);
             TsScreenGuard screen("small");
@@ -59,6 +59,8 @@ class ScreenOnXTest : public ::testing::Test {
             body();
             XCloseDisplay(x_);
         });
+        // A child that crashed, or that Xlib ended on a lost connection, passed no check.
+        EXPECT_EQ(result.exit_status, 0) << result.err;
     }
 
     // Shows the whole picture and waits until the window has nothing more to present (its
