@@ -167,6 +167,7 @@ TEST(TerminalScreenInputTest, MessagesWaitUntilTheTerminalIsGivenBack) {
         // xterm's sequence that leaves the screen of its own.
         const size_t left = after.find("\033[?1049l");
         ASSERT_NE(left, std::string::npos);
+        EXPECT_NE(after.find("a warning"), std::string::npos);
         EXPECT_GT(after.find("a warning"), left);
         EXPECT_GT(after.find("some information"), left);
         EXPECT_NE(after.find("some information"), std::string::npos);
