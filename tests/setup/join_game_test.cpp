@@ -23,14 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,33 +101,12 @@ int RunLoopAsleep(const std::function<bool()> &step, Uint32 limit_ms = 15000) {
             }
         },
         &driver);
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::atomic<bool> rescued{false};
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (ended.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return done; })) {
-            return;
-        }
-        rescued.store(true);
-        while (!done) {
-            SDL_Event quit = {};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; });
-        }
-    });
+    TsLoopWatchdog watchdog{std::chrono::milliseconds(limit_ms)};
     TS_MainLoop();
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    ended.notify_all();
-    watchdog.join();
+    const bool rescued = watchdog.Stop();
     TS_SetDrawHook(nullptr, nullptr);
     TsDrainEvents();
-    EXPECT_FALSE(rescued.load()) << "the loop slept on; the screen was:\n" << TsScreenText();
+    EXPECT_FALSE(rescued) << "the loop slept on; the screen was:\n" << TsScreenText();
     return driver.passes;
 }
 

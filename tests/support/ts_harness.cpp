@@ -202,6 +202,36 @@ void TsPushQuit() {
     Push(event);
 }
 
+TsLoopWatchdog::TsLoopWatchdog(std::chrono::milliseconds limit) {
+    thread_ = std::thread([this, limit] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_cv_.wait_for(lock, limit, [this] { return done_; })) {
+            return;
+        }
+        fired_ = true;
+        while (!done_) {
+            lock.unlock();
+            SDL_Event event{};
+            event.type = SDL_QUIT;
+            SDL_PushEvent(&event);
+            lock.lock();
+            done_cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+        }
+    });
+}
+
+bool TsLoopWatchdog::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    done_cv_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return fired_;
+}
+
 void TsSetShiftHeld(bool held) {
     SDL_SetModState(held ? KMOD_LSHIFT : KMOD_NONE);
 }

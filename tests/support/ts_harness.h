@@ -6,9 +6,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Opens the text screen under the dummy video driver with software rendering and drops the
@@ -67,6 +72,29 @@ void TsPushMouseButton(Uint8 button, int x = 0, int y = 0, bool release = false)
 void TsClickCell(int cell_x, int cell_y, Uint8 button = SDL_BUTTON_LEFT);
 void TsPushMouseWheel(int x, int y);
 void TsPushQuit();
+
+// Guards a test that waits in the real main loop (or in a wait for input): should the wait not
+// have ended by itself within `limit`, quit requests are pushed every 50 ms until Stop, so that
+// the test fails instead of hanging.
+class TsLoopWatchdog {
+  public:
+    explicit TsLoopWatchdog(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    ~TsLoopWatchdog() { Stop(); }
+    TsLoopWatchdog(const TsLoopWatchdog &) = delete;
+    TsLoopWatchdog &operator=(const TsLoopWatchdog &) = delete;
+
+    // True once the limit has passed and quit requests are being pushed.
+    bool fired() const { return fired_.load(); }
+    // Stops the pushing; true when the watchdog had fired.
+    bool Stop();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
 
 // Sets or clears "Shift held" in SDL's modifier state (what TS_GetModifierState reads).
 void TsSetShiftHeld(bool held);

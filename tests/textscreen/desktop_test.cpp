@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/environment.h"
@@ -490,50 +485,6 @@ TEST_F(DesktopTest, FocusCellFollowsTheChosenControlAndTheTypingPosition) {
     free(name);
 }
 
-// Guards the tests that run the real main loop: if the loop fails to end by itself, quit
-// requests (Escape for the active window) are pushed until it does, and the test fails.
-class LoopWatchdog {
-  public:
-    LoopWatchdog() {
-        thread_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (!done_cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) {
-                fired_ = true;
-                while (!done_) {
-                    lock.unlock();
-                    SDL_Event event{};
-                    event.type = SDL_QUIT;
-                    SDL_PushEvent(&event);
-                    lock.lock();
-                    done_cv_.wait_for(lock, std::chrono::milliseconds(50),
-                                      [this] { return done_; });
-                }
-            }
-        });
-    }
-    ~LoopWatchdog() { Stop(); }
-
-    // True when the loop had to be ended by the watchdog.
-    bool Stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        done_cv_.notify_all();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        return fired_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
-    std::atomic<bool> fired_ = false;
-    std::thread thread_;
-};
-
 struct CloseLog {
     std::vector<std::string> names;
 };
@@ -554,7 +505,7 @@ TEST_F(MainLoopTest, MainLoopEndsWhenTheLastWindowCloses) {
 
     TsPushScancode(SDL_SCANCODE_ESCAPE);
     TsPushQuit(); // the system window's close button acts as Escape
-    LoopWatchdog watchdog;
+    TsLoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
 
@@ -590,7 +541,7 @@ TEST_F(MainLoopTest, MainLoopDrawsWindowsOpenedByHandlersUntilAllAreClosed) {
     script.keys = {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE};
     TS_SetPeriodicCallback(PlayScript, &script, 1);
 
-    LoopWatchdog watchdog;
+    TsLoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
 
@@ -624,7 +575,7 @@ TEST_F(MainLoopTest, PeriodicCallbackRunsWhileTheLoopIdles) {
     TS_SetPeriodicCallback(PeriodicTick, &state, 1);
 
     TsPresentCounter presents;
-    LoopWatchdog watchdog;
+    TsLoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
     EXPECT_EQ(state.calls, 20) << "called once per pass without any input, never after removal";
@@ -706,7 +657,7 @@ TEST_F(MainLoopTest, QuietPassesDrawNothingAndEveryChangeIsDrawnOnTheNextPass) {
     TS_AddWidgets(script.window, script.label, TS_NewStrut(20, 1), script.rows, nullptr);
     TS_SetPeriodicCallback(RunChangeScript, &script, 1);
 
-    LoopWatchdog watchdog;
+    TsLoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
     EXPECT_EQ(script.failures, std::vector<std::string>{});
@@ -785,7 +736,7 @@ TEST_F(MainLoopTest, PointerMovesDrawOnlyWhenWhatIsHoveredChanges) {
     };
     TS_SetPeriodicCallback(RunHoverScript, &script, 1);
 
-    LoopWatchdog watchdog;
+    TsLoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
     EXPECT_EQ(script.failures, std::vector<std::string>{});
@@ -825,7 +776,7 @@ TEST_F(MainLoopTest, BlinkingCursorPresentsOncePerBlinkChange) {
             }
         },
         &watch);
-    LoopWatchdog watchdog;
+    TsLoopWatchdog watchdog;
     TS_MainLoop();
     EXPECT_FALSE(watchdog.Stop());
     TS_SetDrawHook(nullptr, nullptr);

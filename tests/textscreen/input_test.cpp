@@ -8,7 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -384,40 +384,28 @@ TEST_F(InputTest, WaitReturnsForAnEventAndLeavesItQueued) {
 
 // Another thread ends a wait without a timeout, whether it wakes the loop during the wait or
 // before it; the wake is no input, and a wake whose event was taken off the queue with input
-// (as a dispatch does) still ends the next wait. Should a wait not end, a key after 20 s ends
-// it and the test fails.
+// (as a dispatch does) still ends the next wait. Should a wait not end, quit requests after
+// 20 s end it and every later one, and the test fails.
 TEST_F(InputTest, WakeFromAnyThreadEndsTheWaitInProgressOrTheNext) {
-    std::atomic<bool> rescued{false};
-    std::atomic<bool> done{false};
-    std::thread rescuer([&] {
-        for (int waited = 0; waited < 20000 && !done.load(); waited += 10) {
-            SDL_Delay(10);
-        }
-        if (!done.load()) {
-            rescued.store(true);
-            TsPushScancode(SDL_SCANCODE_Z);
-        }
-    });
+    TsLoopWatchdog watchdog(std::chrono::seconds(20));
     std::thread waker([] {
         SDL_Delay(30);
         TS_WakeMainLoop();
     });
     TS_WaitForEvent(0);
     waker.join();
-    EXPECT_FALSE(rescued.load()) << "during the wait";
+    EXPECT_FALSE(watchdog.fired()) << "during the wait";
     EXPECT_EQ(TsGetAllEvents(), std::vector<int>{}) << "a wake is no input";
 
     TS_WakeMainLoop();
     TS_WaitForEvent(0);
-    EXPECT_FALSE(rescued.load()) << "before the wait";
+    EXPECT_FALSE(watchdog.fired()) << "before the wait";
 
     TS_WakeMainLoop();
     TsPushScancode(SDL_SCANCODE_K);
     EXPECT_EQ(TsGetAllEvents(), std::vector<int>{'k'});
     TS_WaitForEvent(0);
-    EXPECT_FALSE(rescued.load()) << "wake taken off the queue with input";
-    done.store(true);
-    rescuer.join();
+    EXPECT_FALSE(watchdog.Stop()) << "wake taken off the queue with input";
     TsDrainEvents();
 }
 
