@@ -6,6 +6,7 @@
 #include "net/lookup.h"
 #include "net/query.h"
 #include "tests/support/environment.h"
+#include "tests/support/fake_net.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +92,6 @@ NET_LookupService fake_lookups = {
     .time_limit = [] { return 11000u; },
 };
 
-std::string MasterList(const std::vector<std::string> &addresses) {
-    std::string bytes("\0\3", 2);
-    for (const std::string &address : addresses) {
-        bytes += address;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 class SearchClockTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -162,7 +154,7 @@ TEST_F(SearchClockTest, WaitTimeNamesTheNextThingDue) {
     ASSERT_EQ(world.sent.size(), 1u);
     EXPECT_EQ(NET_QueryWaitTime(), 2001u) << "the master's retry";
 
-    world.inbox.emplace_back(0, MasterList({"e1", "e2"}));
+    world.inbox.emplace_back(0, MasterListBytes({"e1", "e2"}));
     world.now += 10;
     ASSERT_TRUE(Poll());
     EXPECT_EQ(NET_QueryWaitTime(), 40u) << "the first server, 50 ms after the master";
@@ -195,7 +187,7 @@ TEST_F(SearchClockTest, ListedNameStartsAtTheNextStepAndIsTimedFromItsListing) {
     setenv("QV_MASTER_SERVER", "e0", 1);
     ASSERT_TRUE(NET_BeginMasterSearch());
     ASSERT_TRUE(Poll());
-    world.inbox.emplace_back(0, MasterList({"slow.test"}));
+    world.inbox.emplace_back(0, MasterListBytes({"slow.test"}));
     world.now += 10;
     ASSERT_TRUE(Poll());
     const unsigned int listed_at = world.now;
