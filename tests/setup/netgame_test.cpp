@@ -197,7 +197,6 @@ TEST_F(NetGameTest, AddWadsActionOpensTenFileSelectors) {
 }
 
 TEST_F(NetGameTest, WritersPutEachNonEmptyTextOnItsLinesInOrder) {
-    TempDir temp;
     EXPECT_EQ(ResponseLines(WriteExtraParams), "");
     EXPECT_EQ(ResponseLines(WriteWadFiles), "");
 
