@@ -24,10 +24,10 @@
 #include "tests/support/fake_net.h"
 #include "tests/support/forged_flood.h"
 #include "tests/support/name_server.h"
+#include "tests/support/private_network.h"
 #include "textscreen/textscreen.h"
 
 #include <SDL.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,13 +56,7 @@ void InPrivateNetwork(const std::function<void()> &body) {
     fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNET) != 0 ||
-            system("ip link set lo up && ip route add 255.255.255.255/32 dev lo src 127.0.0.1") !=
-                0) {
-            perror("private network");
-            _exit(2);
-        }
-        NET_SDL_Shutdown(); // a socket of the machine's own network is never used
+        EnterPrivateNetwork(true);
         body();
         fflush(stdout);
         _exit(0);

@@ -23,20 +23,24 @@ namespace {
 
 } // namespace
 
+void EnterPrivateNetwork(bool route) {
+    if (unshare(CLONE_NEWNET) != 0) {
+        NoNamespace(std::string("cannot make a network namespace: ") + strerror(errno));
+    }
+    std::string setup = "ip link set lo up";
+    if (route) {
+        setup += " && ip route add 255.255.255.255/32 dev lo src 127.0.0.1";
+    }
+    if (system(setup.c_str()) != 0) {
+        NoNamespace("cannot set up the loopback device with iproute2");
+    }
+    // A socket opened before the fork belongs to the machine's own network.
+    NET_SDL_Shutdown();
+}
+
 void RunInPrivateNetwork(bool route, const std::function<void()> &body) {
     ChildResult result = RunInChild([&] {
-        if (unshare(CLONE_NEWNET) != 0) {
-            NoNamespace(std::string("cannot make a network namespace: ") + strerror(errno));
-        }
-        std::string setup = "ip link set lo up";
-        if (route) {
-            setup += " && ip route add 255.255.255.255/32 dev lo src 127.0.0.1";
-        }
-        if (system(setup.c_str()) != 0) {
-            NoNamespace("cannot set up the loopback device with iproute2");
-        }
-        // A socket opened before the fork belongs to the machine's own network.
-        NET_SDL_Shutdown();
+        EnterPrivateNetwork(route);
         body();
         fflush(stdout);
         _exit(0);
