@@ -44,20 +44,27 @@ class SocketWaitTest : public ::testing::Test {
         int error = 0;
         return PL_ReceiveDatagram(watched, data, sizeof data, &length, &host, &port, &error);
     }
+    struct WaitEnd {
+        bool readable;
+        bool after_interrupt; // the interrupt had been sent when the wait returned
+    };
     // The wait as the watching thread runs it, interrupted from here after a while in case it
     // does not end on its own.
-    bool WaitInterruptedLater() {
+    WaitEnd WaitInterruptedLater() {
         std::atomic<bool> ended{false};
+        std::atomic<bool> sent{false};
         std::thread interrupter([&] {
             for (int i = 0; i < 20 && !ended.load(); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+            sent.store(true);
             PL_InterruptSocketWait(wait);
         });
         const bool readable = PL_WaitForDatagram(wait, watched);
+        const bool after_interrupt = sent.load();
         ended.store(true);
         interrupter.join();
-        return readable;
+        return {readable, after_interrupt};
     }
 
     PL_Socket watched = PL_NO_SOCKET;
@@ -74,14 +81,16 @@ TEST_F(SocketWaitTest, EndsOnADatagramOrAnInterruptOnly) {
     EXPECT_EQ(Receive(), PL_ReceiveResult::DATAGRAM);
     EXPECT_EQ(Receive(), PL_ReceiveResult::NONE);
 
-    EXPECT_FALSE(WaitInterruptedLater()) << "an empty socket woke the wait";
+    const WaitEnd empty = WaitInterruptedLater();
+    EXPECT_FALSE(empty.readable) << "an empty socket woke the wait";
+    EXPECT_TRUE(empty.after_interrupt) << "the wait on an empty socket ended before its interrupt";
 
     // Two interrupts before a wait end that one wait, and no other.
     PL_InterruptSocketWait(wait);
     PL_InterruptSocketWait(wait);
     EXPECT_FALSE(PL_WaitForDatagram(wait, watched));
     Send();
-    EXPECT_TRUE(WaitInterruptedLater()) << "a second interrupt was left over";
+    EXPECT_TRUE(WaitInterruptedLater().readable) << "a second interrupt was left over";
     EXPECT_EQ(Receive(), PL_ReceiveResult::DATAGRAM);
 }
 
