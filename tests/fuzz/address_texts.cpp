@@ -9,19 +9,12 @@
 #include "net/net.h"
 #include "net/sdl_udp.h"
 #include "tests/fuzz/fuzz_support.h"
-
-#include <SDL_net.h>
+#include "tests/support/network_order.h"
 
 #include <cstdint>
 #include <string>
 
 namespace {
-
-uint16_t Wire(unsigned int host_port) {
-    uint16_t wire;
-    SDLNet_Write16(static_cast<Uint16>(host_port), &wire);
-    return wire;
-}
 
 // The value of a port text that starts with at most five digits worth at most 65535 (whatever
 // follows them), or -1 for any other text.
@@ -49,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t colon = text.find(':');
     FUZZ_CHECK(host == text.substr(0, colon));
     if (colon == std::string::npos) {
-        FUZZ_CHECK(port == Wire(static_cast<unsigned int>(NET_SDL_Port())));
+        FUZZ_CHECK(port == WirePort(static_cast<unsigned int>(NET_SDL_Port())));
     } else if (const long plain = PlainPort(text.substr(colon + 1)); plain >= 0) {
-        FUZZ_CHECK(port == Wire(static_cast<unsigned int>(plain)));
+        FUZZ_CHECK(port == WirePort(static_cast<unsigned int>(plain)));
     }
 
     NET_Endpoint *endpoint = NET_SDL_Lookups.at_once(text.c_str());
@@ -62,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint16_t shown_port = 0;
         NET_SDL_SplitAddress(shown.c_str(), &shown_host, &shown_port);
         FUZZ_CHECK(shown_port == port);
-        FUZZ_CHECK((shown.find(':') != std::string::npos) == (port != Wire(2342)));
+        FUZZ_CHECK((shown.find(':') != std::string::npos) == (port != WirePort(2342)));
     }
     return 0;
 }

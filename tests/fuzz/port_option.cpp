@@ -6,20 +6,13 @@
 #include "foundation/args.h"
 #include "net/sdl_udp.h"
 #include "tests/fuzz/fuzz_support.h"
-
-#include <SDL_net.h>
+#include "tests/support/network_order.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
-
-uint16_t Wire(unsigned int host_port) {
-    uint16_t wire;
-    SDLNet_Write16(static_cast<Uint16>(host_port), &wire);
-    return wire;
-}
 
 // The value of a text that starts with one to nine digits (whatever follows them), or -1.
 long long PlainNumber(const std::string &text) {
@@ -66,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string host;
     uint16_t wire = 0;
     NET_SDL_SplitAddress(("10.0.0.1:" + value).c_str(), &host, &wire);
-    FUZZ_CHECK(wire == Wire(static_cast<unsigned int>(port)));
+    FUZZ_CHECK(wire == WirePort(static_cast<unsigned int>(port)));
     NET_SDL_SplitAddress("10.0.0.1", &host, &wire);
-    FUZZ_CHECK(wire == Wire(static_cast<unsigned int>(port)));
+    FUZZ_CHECK(wire == WirePort(static_cast<unsigned int>(port)));
     NET_SDL_Shutdown();
     M_SetArgs(0, nullptr);
     return 0;

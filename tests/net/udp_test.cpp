@@ -5,9 +5,9 @@
 #include "tests/net/net_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_net.h"
+#include "tests/support/network_order.h"
 
 #include <SDL.h>
-#include <SDL_net.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -29,18 +29,12 @@ uint32_t Host(int a, int b, int c, int d) {
     return host;
 }
 
-uint16_t Port(int port) {
-    uint16_t wire;
-    SDLNet_Write16(static_cast<Uint16>(port), &wire);
-    return wire;
-}
-
 TEST(NetUdp, LookupsOfOneAddressAndPortGiveOneEndpoint) {
     NET_Endpoint *with_port = NET_SDL_Lookup("127.0.0.1:2342");
     ASSERT_NE(with_port, nullptr);
     EXPECT_EQ(NET_SDL_Lookup("127.0.0.1"), with_port);
     EXPECT_EQ(NET_SDL_Lookup("127.0.0.1:2342"), with_port);
-    EXPECT_EQ(NET_SDL_InternEndpoint(Host(127, 0, 0, 1), Port(2342)), with_port);
+    EXPECT_EQ(NET_SDL_InternEndpoint(Host(127, 0, 0, 1), WirePort(2342)), with_port);
     EXPECT_EQ(with_port->transport, &NET_SDL_Transport);
 
     NET_Endpoint *other_port = NET_SDL_Lookup("127.0.0.1:2343");
@@ -134,7 +128,7 @@ TEST(NetUdp, FullInternTableDoublesAndKeepsItsEndpoints) {
     // Distinct ports of one address until the table has grown once.
     for (int i = 0; NET_SDL_InternTableSize() <= std::max(start_size, 16); ++i) {
         ASSERT_LT(i, 100000);
-        made.push_back(NET_SDL_InternEndpoint(Host(127, 9, 9, 9), Port(10000 + i)));
+        made.push_back(NET_SDL_InternEndpoint(Host(127, 9, 9, 9), WirePort(10000 + i)));
         if (start_size == 0 && i < 16) {
             EXPECT_EQ(NET_SDL_InternTableSize(), 16);
         }
@@ -144,7 +138,7 @@ TEST(NetUdp, FullInternTableDoublesAndKeepsItsEndpoints) {
         EXPECT_EQ(made.size(), 17u); // the 17th endpoint doubled the table
     }
     for (size_t i = 0; i < made.size(); ++i) {
-        EXPECT_EQ(NET_SDL_InternEndpoint(Host(127, 9, 9, 9), Port(10000 + static_cast<int>(i))),
+        EXPECT_EQ(NET_SDL_InternEndpoint(Host(127, 9, 9, 9), WirePort(10000 + static_cast<int>(i))),
                   made[i]);
         EXPECT_EQ(NET_EndpointText(made[i]), "127.9.9.9:" + std::to_string(10000 + i));
     }

@@ -4,6 +4,7 @@
 // the destination that cannot be sent to; nothing but a socket that is unusable ends it.
 #include "platform/socket.h"
 #include "platform/socket_internal.h"
+#include "tests/support/network_order.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,6 @@
 #endif
 
 namespace {
-
-uint32_t Loopback() {
-    uint32_t host = 0;
-    EXPECT_TRUE(PL_ParseNumericHost("127.0.0.1", &host));
-    return host;
-}
 
 // A socket of its own, closed with the test.
 class UdpSocket {

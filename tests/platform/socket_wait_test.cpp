@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/socket.h"
+#include "tests/support/network_order.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace {
-
-uint32_t Loopback() {
-    const uint8_t octets[4] = {127, 0, 0, 1};
-    uint32_t host;
-    std::memcpy(&host, octets, 4);
-    return host;
-}
 
 class SocketWaitTest : public ::testing::Test {
   protected:
