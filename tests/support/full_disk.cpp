@@ -3,10 +3,10 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/ci_skip.h"
+#include "tests/support/mount_namespace.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -74,12 +74,8 @@ void MountSmallFileSystem(const std::string &directory, int size_kib, const char
         ExitCannotRunHere(std::string("no small file system of our own (needs root): cannot ") +
                           what + ": " + strerror(errno));
     };
-    if (unshare(CLONE_NEWNS) != 0) {
-        cannot("make a mount namespace");
-    }
-    // Nothing mounted here may reach the namespace the rest of the machine sees.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        cannot("make the mounts private");
+    if (!EnterPrivateMountNamespace()) {
+        cannot("make a private mount namespace");
     }
     const std::string options =
         "size=" + std::to_string(size_kib) + "k,nr_inodes=64,mode=" + std::string(mode);

@@ -2,12 +2,12 @@
 #include "tests/support/name_server.h"
 
 #include "tests/support/ci_skip.h"
+#include "tests/support/mount_namespace.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -97,8 +97,7 @@ std::string AddressBytes(int family, const std::string &text) {
 } // namespace
 
 FakeNameServer::FakeNameServer(int timeout_s, int attempts) {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (!EnterPrivateMountNamespace()) {
         CannotRunHere(std::string("cannot make a mount namespace: ") + strerror(errno));
     }
     char conf[] = "/tmp/qv-resolv-XXXXXX";
@@ -114,8 +113,7 @@ FakeNameServer::FakeNameServer(int timeout_s, int attempts) {
     const int mount_error = errno;
     unlink(conf); // the mount keeps the file
     if (!mounted) {
-        CannotRunHere(std::string("cannot bind-mount a resolv.conf: ") +
-                                 strerror(mount_error));
+        CannotRunHere(std::string("cannot bind-mount a resolv.conf: ") + strerror(mount_error));
     }
     socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
