@@ -287,6 +287,7 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
             if (RunningInCi()) {
                 ADD_FAILURE() << "an unwritable directory needs root, which CI has";
             }
+            printf("%s: left out (needs root)\n", c.name);
             continue;
         }
         TempDir dir;
@@ -346,7 +347,7 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
                 dup2(null_fd, STDOUT_FILENO);
                 if (as_nobody && (setresgid(kNobody, kNobody, kNobody) != 0 ||
                                   setresuid(kNobody, kNobody, kNobody) != 0)) {
-                    _exit(kCannotRunHere);
+                    CannotRun("dropping to an unprivileged user");
                 }
                 StartRunak(main_path, extra_path);
                 (void)!write(ready[1], "r", 1);
@@ -357,7 +358,18 @@ TEST(SaveUnderSigkill, EveryFileIsOldOrNewWholeAndNothingStaysBeside) {
             }
             close(ready[1]);
             char byte = 0;
-            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            if (read(ready[0], &byte, 1) != 1) {
+                close(ready[0]);
+                int status = 0;
+                waitpid(pid, &status, 0);
+                const bool exited = WIFEXITED(status);
+                FAIL() << "the saving child ended before it began, "
+                       << (exited ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)))
+                       << (exited && WEXITSTATUS(status) == kCannotRunHere
+                               ? ": it could not become user 65534"
+                               : "");
+            }
             close(ready[0]);
             usleep(static_cast<useconds_t>(offset_us(random)));
             kill(pid, SIGKILL);
