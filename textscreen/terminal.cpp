@@ -543,6 +543,43 @@ int MouseReport() {
     return kNoReport;
 }
 
+// The character of a keypad key the terminal library decoded from the keypad's own sequences
+// (its application mode, which the screen turns on); 0 for any other key. Terminals describe
+// the corners and the centre as the library's keys, the rest under names of their own.
+int KeypadCharacter(int code) {
+    struct Coded {
+        int code;
+        char character;
+    };
+    static constexpr Coded coded[] = {
+        {KEY_A1, '7'}, {KEY_A3, '9'}, {KEY_B2, '5'}, {KEY_C1, '1'}, {KEY_C3, '3'},
+    };
+    for (const Coded &entry : coded) {
+        if (entry.code == code) {
+            return entry.character;
+        }
+    }
+    const char *name = keyname(code);
+    if (name == nullptr) {
+        return 0;
+    }
+    struct Named {
+        const char *name;
+        char character;
+    };
+    static constexpr Named named[] = {
+        {"ka2", '8'},   {"kb1", '4'},   {"kb3", '6'},   {"kc2", '2'},
+        {"kpZRO", '0'}, {"kpADD", '+'}, {"kpSUB", '-'}, {"kpMUL", '*'},
+        {"kpDIV", '/'}, {"kpDOT", '.'}, {"kpCMA", ','},
+    };
+    for (const Named &entry : named) {
+        if (std::strcmp(name, entry.name) == 0) {
+            return entry.character;
+        }
+    }
+    return 0;
+}
+
 // A key the terminal library decoded from a sequence.
 int KeyOfCode(int code, int mode) {
     if (code == KEY_MOUSE) {
@@ -554,6 +591,9 @@ int KeyOfCode(int code, int mode) {
     if (mode == TS_INPUT_TEXT) {
         if (code == KEY_BACKSPACE) {
             return KEY_BACKSP;
+        }
+        if (const int character = KeypadCharacter(code); character != 0) {
+            return character;
         }
         return code == curses_key::enter ? KEY_ENTER : kNoReport;
     }
@@ -605,6 +645,11 @@ int KeyOfCode(int code, int mode) {
             tstate.modifiers |= entry.modifiers;
             return entry.key;
         }
+    }
+    // The keypad's other keys bind as their characters, as they do where the terminal library
+    // leaves their sequences undecoded.
+    if (const int character = KeypadCharacter(code); character != 0) {
+        return character;
     }
     return ExtendedKey(code);
 }

@@ -591,6 +591,32 @@ TEST_F(TerminalScreenTest, BlinkingCellsBlinkWithoutInput) {
     EXPECT_TRUE(terminal.WaitForText("Player name:  player\u00e970+.")) << terminal.Capture();
 }
 
+// The keypad types and binds its characters whatever the terminal: where the terminal's
+// description names its keys (xterm's), the terminal library decodes them into key codes; where
+// it does not (tmux's), they come as sequences.
+TEST_F(TerminalScreenTest, TheKeypadTypesAndBindsItsCharactersOnEveryTerminal) {
+    for (const char *terminal_type : {"tmux-256color", "xterm-256color"}) {
+        SCOPED_TRACE(terminal_type);
+        TempDir case_dir;
+        TerminalSession terminal(case_dir, {.terminal_type = terminal_type});
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.WaitForText("Main Menu"));
+        terminal.Type(TmuxKeys(Repeated(kDown, 9, {kEnter, kEnter})));
+        ASSERT_TRUE(terminal.WaitForText("Player name:")) << terminal.Capture();
+        terminal.Keys({"KP1", "KP2", "KP3", "KP4", "KP5", "KP6", "KP7", "KP8", "KP9", "KP0", "KP/",
+                       "KP*", "KP-", "KP+", "KP."});
+        EXPECT_TRUE(terminal.WaitForText("Player name:  player1234567890/*-+."))
+            << terminal.Capture();
+
+        terminal.Type({"KPEnter", "Escape", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Enter"});
+        ASSERT_TRUE(terminal.WaitForText("Keyboard configuration")) << terminal.Capture();
+        terminal.Type({"Enter"});
+        ASSERT_TRUE(terminal.WaitForText("Press the new key...")) << terminal.Capture();
+        terminal.Keys({"KP8"});
+        EXPECT_TRUE(terminal.WaitForText("Move Forward   8 ")) << terminal.Capture();
+    }
+}
+
 // A screen reader follows the terminal's cursor: it rests where the chosen control begins, as
 // the player moves through the main menu and a dialog, and where typing goes in a box being
 // edited.
