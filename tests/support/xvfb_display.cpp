@@ -29,10 +29,13 @@ XvfbDisplay::XvfbDisplay() {
     }
     if (pid == 0) {
         close(pipe_fds[0]);
-        // Xvfb writes the number it found free to the descriptor once it is ready.
+        // Xvfb writes the number it found free to the descriptor once it is ready. Without
+        // -noreset the server resets whenever its last client leaves, and drops every client
+        // that connected meanwhile: a program opening its window just as a WaitForWindow poll
+        // ends would lose its connection and show nothing.
         const std::string fd = std::to_string(pipe_fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "640x480x24",
+               "-nolisten", "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(pipe_fds[1]);
